@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs everything the build, the tests and the demo need on a fresh Debian
+# machine. Safe to run again: each step checks what is already there.
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+cache="${BREVANIX_CACHE:-$root/.cache}"
+mkdir -p "$cache"
+
+packages=(
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  gcc-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix
+  mingw-w64-tools binutils-mingw-w64-i686 binutils-mingw-w64-x86-64
+  wine wine64 xvfb x11-apps imagemagick 7zip googletest fonts-wqy-zenhei
+  python3 cmake make dpkg-dev nginx-light tinyproxy curl openssl
+)
+
+as_root() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+# Source packages need deb-src entries. We derive them from the machine's own
+# Debian entries (deb822 .sources files) so no mirror name lives in this repo.
+src_list=/etc/apt/sources.list.d/brevanix-deb-src.sources
+need_update=0
+if [ ! -f "$src_list" ]; then
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$f" ] || continue
+    # keep stanzas signed by the Debian archive key, turn them into deb-src
+    awk -v RS= -v ORS='\n\n' '/debian-archive-keyring/ && /Types:[^\n]*deb/ {
+        gsub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
+  done
+  if [ -s "$tmp" ]; then as_root cp "$tmp" "$src_list"; need_update=1; fi
+  rm -f "$tmp"
+fi
+
+if [ ${#missing[@]} -gt 0 ] || [ $need_update = 1 ] || [ ! -d /var/lib/apt/lists ] || \
+   [ -z "$(ls /var/lib/apt/lists/*Sources* 2>/dev/null)" ]; then
+  as_root apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "setup: installing ${missing[*]}"
+  as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Debian's source of 7-Zip (its LZMA SDK C decoder) and of pugixml.
+fetch_source() { # name -> prints the unpacked folder
+  local name=$1 dir
+  dir=$(ls -d "$cache/src/$name"-*/ 2>/dev/null | head -n1 || true)
+  if [ -z "$dir" ]; then
+    mkdir -p "$cache/src"
+    (cd "$cache/src" && apt-get source -qq "$name" >/dev/null 2>&1) || {
+      echo "setup: apt-get source $name failed" >&2; exit 1; }
+    dir=$(ls -d "$cache/src/$name"-*/ | head -n1)
+  fi
+  echo "${dir%/}"
+}
+fetch_source 7zip >/dev/null
+fetch_source pugixml >/dev/null
+echo "setup: done"
