@@ -40,8 +40,6 @@ start_wine() {
   setsid "$wineserver" -p </dev/null >/dev/null 2>&1
   if [ ! -f "$dir/booted" ]; then
     "$wine" wineboot -i </dev/null >/dev/null 2>&1
-    "$wineserver" -w </dev/null >/dev/null 2>&1 || true
-    setsid "$wineserver" -p </dev/null >/dev/null 2>&1
     # No window manager under Xvfb: unmanaged windows hide without a 2 s wait.
     "$wine" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     # The launcher's texts are Chinese; its dialogs ask for SimSun.
@@ -53,6 +51,10 @@ start_wine() {
       | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$dir/fonts-cjk.reg"
     "$wine" regedit /S "$dir/fonts-cjk.reg" </dev/null >/dev/null 2>&1
     touch "$dir/booted"
+  else
+    # Start Wine's service processes now, with null stdio; started later by a
+    # test they would inherit its output pipe and CTest would wait for them.
+    "$wine" wineboot </dev/null >/dev/null 2>&1
   fi
 }
 
