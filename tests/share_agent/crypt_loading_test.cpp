@@ -74,22 +74,12 @@ TEST(CryptLoading, EncryptorIsDeletedBeforeItsLibraryIsFreed) {
 }
 
 TEST(CryptLoading, ChannelCountOutOfRangeFailsInitButKeepsTheServer) {
-  ScriptedShareServer server;
-  IniBuilder tooMany;
-  tooMany.Set("server", "host", "127.0.0.1")
-      .SetScrambled("server", "port", std::to_string(server.port()))
-      .SetScrambled("server", "overdue", "2")
-      .SetScrambled("weibo", "num", "16")
-      .SetScrambled("wb1", "owner", "alpha");
-  AgentDirectory directory(tooMany);
-  AgentPtr agent = MakeAgent(directory);
-  EXPECT_FALSE(agent->Init());
-  RecordingSink sink;
-  agent->SetSink(&sink);
-  agent->RequestShareUrl(1);
-  EXPECT_EQ(sink.last().result, 1009);
-  agent->QueryShare();
-  EXPECT_EQ(sink.last().result, 1) << "the server settings read before stay";
+  AgentWithServer setup({}, [](IniBuilder& ini) { ini.SetScrambled("weibo", "num", "16"); });
+  EXPECT_FALSE(setup.agent->Init());
+  setup.agent->RequestShareUrl(1);
+  EXPECT_EQ(setup.sink.last().result, 1009);
+  setup.agent->QueryShare();
+  EXPECT_EQ(setup.sink.last().result, 1) << "the server settings read before stay";
 }
 
 }  // namespace

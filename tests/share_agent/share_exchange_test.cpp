@@ -34,18 +34,6 @@ Bytes ResultFrame(std::uint8_t type, std::uint32_t code, const std::string& text
   return frame;
 }
 
-struct AgentWithServer {
-  explicit AgentWithServer(std::vector<ConnectionScript> scripts = {})
-      : server(std::move(scripts)), directory(StandardIni(server.port())), agent(MakeAgent(directory)) {
-    agent->SetSink(&sink);
-  }
-  CryptWatcher watcher;  // outlives the agent
-  ScriptedShareServer server;
-  AgentDirectory directory;
-  AgentPtr agent;
-  RecordingSink sink;
-};
-
 TEST(ShareExchange, FramesCarryHeaderFieldsAndAreEncryptedPerDirection) {
   AgentWithServer setup;
   ASSERT_TRUE(setup.watcher.Attach(setup.directory.CryptPath()));

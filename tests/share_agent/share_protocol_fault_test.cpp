@@ -12,15 +12,12 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The standard settings with a one-second window, so time-outs stay short.
+void OneSecondWindow(IniBuilder& ini) { ini.SetScrambled("server", "overdue", "1"); }
+
 IniBuilder IniWithOverdue(std::uint16_t port, const char* overdue) {
-  IniBuilder ini;
-  ini.Set("server", "host", "127.0.0.1")
-      .Set("server", "mkurl", "http://share.test/s")
-      .SetScrambled("server", "id", "7")
-      .SetScrambled("server", "port", std::to_string(port))
-      .SetScrambled("server", "overdue", overdue)
-      .SetScrambled("weibo", "num", "1")
-      .SetScrambled("wb1", "owner", "alpha");
+  IniBuilder ini = StandardIni(port);
+  ini.SetScrambled("server", "overdue", overdue);
   return ini;
 }
 
@@ -69,36 +66,27 @@ TEST(ShareProtocolFaults, BadRepliesFailTheExchangeAndTheNextQueryStartsAfresh) 
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedShareServer server({c.script});
-    AgentDirectory directory(IniWithOverdue(server.port(), "1"));
-    AgentPtr agent = MakeAgent(directory);
-    RecordingSink sink;
-    agent->SetSink(&sink);
-
-    agent->QueryShare();
-    EXPECT_EQ(sink.last().result, 2);
-    EXPECT_EQ(sink.last().text, "");
+    AgentWithServer setup({c.script}, OneSecondWindow);
+    setup.agent->QueryShare();
+    EXPECT_EQ(setup.sink.last().result, 2);
+    EXPECT_EQ(setup.sink.last().text, "");
     if (c.serverWaitsForClose) {
-      EXPECT_TRUE(server.AgentClosed(0)) << "a failed exchange closes the connection";
+      EXPECT_TRUE(setup.server.AgentClosed(0)) << "a failed exchange closes the connection";
     }
 
-    agent->QueryShare();
-    EXPECT_EQ(sink.last().result, 1);
-    EXPECT_EQ(sink.last().text, "queried");
-    EXPECT_EQ(server.AcceptedConnections(), 2);
+    setup.agent->QueryShare();
+    EXPECT_EQ(setup.sink.last().result, 1);
+    EXPECT_EQ(setup.sink.last().text, "queried");
+    EXPECT_EQ(setup.server.AcceptedConnections(), 2);
   }
 }
 
 TEST(ShareProtocolFaults, ShortReplyPayloadStillCountsWithTheFieldsItHeld) {
   // Result code 1, then a string count running past the frame.
-  ScriptedShareServer server({AnswerWith({15, 0, 0, 0, 0, 0, 0, 30, 1, 0, 0, 0, 9, 0, 'x'})});
-  AgentDirectory directory(IniWithOverdue(server.port(), "1"));
-  AgentPtr agent = MakeAgent(directory);
-  RecordingSink sink;
-  agent->SetSink(&sink);
-  agent->QueryShare();
-  EXPECT_EQ(sink.last().result, 1);
-  EXPECT_EQ(sink.last().text, "");
+  AgentWithServer setup({AnswerWith({15, 0, 0, 0, 0, 0, 0, 30, 1, 0, 0, 0, 9, 0, 'x'})}, OneSecondWindow);
+  setup.agent->QueryShare();
+  EXPECT_EQ(setup.sink.last().result, 1);
+  EXPECT_EQ(setup.sink.last().text, "");
 }
 
 TEST(ShareProtocolFaults, BadGreetingsCloseAndTheNextOperationReconnects) {
@@ -119,23 +107,18 @@ TEST(ShareProtocolFaults, BadGreetingsCloseAndTheNextOperationReconnects) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedShareServer server({c.script});
-    AgentDirectory directory(IniWithOverdue(server.port(), "1"));
-    AgentPtr agent = MakeAgent(directory);
-    RecordingSink sink;
-    agent->SetSink(&sink);
-
-    agent->QueryShare();
-    EXPECT_EQ(sink.last().result, 3);
+    AgentWithServer setup({c.script}, OneSecondWindow);
+    setup.agent->QueryShare();
+    EXPECT_EQ(setup.sink.last().result, 3);
     if (c.serverWaitsForClose) {
-      EXPECT_TRUE(server.AgentClosed(0));
+      EXPECT_TRUE(setup.server.AgentClosed(0));
     }
-    EXPECT_TRUE(server.Requests().empty()) << "nothing is sent without a greeting";
+    EXPECT_TRUE(setup.server.Requests().empty()) << "nothing is sent without a greeting";
 
-    agent->QueryShare();
-    EXPECT_EQ(sink.last().result, 1);
-    EXPECT_EQ(server.AcceptedConnections(), 2);
-    EXPECT_EQ(server.Requests().size(), 1u);
+    setup.agent->QueryShare();
+    EXPECT_EQ(setup.sink.last().result, 1);
+    EXPECT_EQ(setup.server.AcceptedConnections(), 2);
+    EXPECT_EQ(setup.server.Requests().size(), 1u);
   }
 }
 
@@ -171,11 +154,9 @@ TEST(ShareProtocolFaults, OverdueZeroNeverConnects) {
 TEST(ShareProtocolFaults, NoUsableHostNeverConnects) {
   ScriptedShareServer server;
   for (const char* host : {"", "0.0.0.0", "0127.0.0.1"}) {
-    IniBuilder withHost;
-    withHost.Set("server", "host", host)
-        .SetScrambled("server", "port", std::to_string(server.port()))
-        .SetScrambled("server", "overdue", "1");
-    AgentDirectory directory(withHost);
+    IniBuilder ini = IniWithOverdue(server.port(), "1");
+    ini.Set("server", "host", host);
+    AgentDirectory directory(ini);
     AgentPtr agent = MakeAgent(directory);
     RecordingSink sink;
     agent->SetSink(&sink);

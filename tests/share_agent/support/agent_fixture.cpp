@@ -46,13 +46,19 @@ const wchar_t* StandinFile(CryptVariant variant) {
 
 IniBuilder& IniBuilder::Set(const std::string& section, const std::string& key,
                             const std::string& value) {
+  const std::string line = key + "=" + value;
   for (auto& entry : m_sections) {
-    if (entry.first == section) {
-      entry.second.push_back(key + "=" + value);
-      return *this;
+    if (entry.first != section) continue;
+    for (auto& existing : entry.second) {
+      if (existing.compare(0, key.size() + 1, key + "=") == 0) {
+        existing = line;
+        return *this;
+      }
     }
+    entry.second.push_back(line);
+    return *this;
   }
-  m_sections.push_back({section, {key + "=" + value}});
+  m_sections.push_back({section, {line}});
   return *this;
 }
 
@@ -151,4 +157,16 @@ ISelvant* CreateAgentFromLibrary(const std::string& baseDirectory) {
 
 AgentPtr MakeAgent(const AgentDirectory& directory) {
   return AgentPtr(CreateAgentFromLibrary(directory.path()));
+}
+
+AgentWithServer::AgentWithServer(std::vector<ConnectionScript> scripts,
+                                 const std::function<void(IniBuilder&)>& adjust)
+    : server(std::move(scripts)), directory(Ini(server.port(), adjust)), agent(MakeAgent(directory)) {
+  if (agent != nullptr) agent->SetSink(&sink);
+}
+
+IniBuilder AgentWithServer::Ini(std::uint16_t port, const std::function<void(IniBuilder&)>& adjust) {
+  IniBuilder ini = StandardIni(port);
+  if (adjust) adjust(ini);
+  return ini;
 }

@@ -1,21 +1,25 @@
 // Setting up a share agent for tests: a base directory with selvant.ini and a
 // crypt.dll stand-in, the agent made by Selvant.dll's export, a sink that
-// records its calls and a watcher of the stand-in encryptor.
+// records its calls, a watcher of the stand-in encryptor, and all of it
+// together with a scripted share server.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "crypt_standin_events.h"
+#include "scripted_share_server.h"
 #include "selvant_interface.h"
 #include "temp_dir.h"
 
 // selvant.ini as sections of key/value lines, written in order.
 class IniBuilder {
  public:
+  // Adds the key, or replaces its value when the section has it already.
   IniBuilder& Set(const std::string& section, const std::string& key, const std::string& value);
   IniBuilder& SetScrambled(const std::string& section, const std::string& key,
                            const std::string& clear);
@@ -91,3 +95,18 @@ using AgentPtr = std::unique_ptr<ISelvant, AgentDeleter>;
 // CreateSelvant from Selvant.dll beside the test program.
 ISelvant* CreateAgentFromLibrary(const std::string& baseDirectory);
 AgentPtr MakeAgent(const AgentDirectory& directory);
+
+// A scripted server, a base directory with the standard settings for it (after
+// `adjust`), and an agent that reports to `sink`. Members end in reverse
+// order: the agent first, the watcher last.
+struct AgentWithServer {
+  explicit AgentWithServer(std::vector<ConnectionScript> scripts = {},
+                           const std::function<void(IniBuilder&)>& adjust = nullptr);
+  static IniBuilder Ini(std::uint16_t port, const std::function<void(IniBuilder&)>& adjust);
+
+  CryptWatcher watcher;
+  ScriptedShareServer server;
+  AgentDirectory directory;
+  RecordingSink sink;
+  AgentPtr agent;
+};
