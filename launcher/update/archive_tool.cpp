@@ -1,0 +1,322 @@
+#include "archive_tool.h"
+
+extern "C" {
+#include "7z.h"
+#include "7zCrc.h"
+#include "7zFile.h"
+}
+
+#include <atomic>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "relative_path.h"
+
+namespace {
+
+constexpr std::size_t kInputBufferSize = std::size_t(1) << 18;
+constexpr std::size_t kWriteChunk = std::size_t(1) << 22;
+
+struct ExtractionRequest {
+  std::wstring archive;
+  std::wstring outputFolder;
+  std::wstring name;
+};
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix, std::wstring& rest) {
+  const std::wstring p(prefix);
+  if (text.compare(0, p.size(), p) != 0) return false;
+  rest = text.substr(p.size());
+  return true;
+}
+
+// The six arguments, in any order of the switches; anything else is refused
+// so that a mistake never extracts something unintended.
+bool ParseArguments(int argc, const wchar_t* const* argv, ExtractionRequest& request) {
+  if (argc < 1 || !argv) return false;
+  bool haveCommand = false, haveArchive = false, haveOutput = false, haveName = false;
+  for (int i = 1; i < argc; ++i) {
+    if (!argv[i]) return false;
+    const std::wstring argument(argv[i]);
+    std::wstring value;
+    if (StartsWith(argument, L"-ir!", value)) {
+      // A plain file name: no folder part, nothing the file system reads as
+      // a device or stream.
+      if (haveName || value.find_first_of(L"\\/") != std::wstring::npos || !IsSafeRelativePath(value)) {
+        return false;
+      }
+      request.name = value;
+      haveName = true;
+    } else if (StartsWith(argument, L"-o", value)) {
+      if (haveOutput || value.empty()) return false;
+      request.outputFolder = value;
+      haveOutput = true;
+    } else if (StartsWith(argument, L"-w", value)) {
+      // Extraction needs no working folder: the temporary file lies in the
+      // output folder, so the final rename never crosses volumes.
+    } else if (!argument.empty() && argument[0] == L'-') {
+      return false;
+    } else if (!haveCommand) {
+      if (argument != L"e") return false;
+      haveCommand = true;
+    } else if (!haveArchive) {
+      request.archive = argument;
+      haveArchive = true;
+    } else {
+      return false;
+    }
+  }
+  return haveCommand && haveArchive && haveOutput && haveName;
+}
+
+void* AllocateBlock(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
+void FreeBlock(ISzAllocPtr, void* address) { std::free(address); }
+const ISzAlloc kAllocator = {AllocateBlock, FreeBlock};
+
+DWORD SystemErrorOf(SRes result, WRes readError) {
+  switch (result) {
+    case SZ_ERROR_MEM: return ERROR_NOT_ENOUGH_MEMORY;
+    case SZ_ERROR_CRC: return ERROR_CRC;
+    case SZ_ERROR_UNSUPPORTED: return ERROR_NOT_SUPPORTED;
+    case SZ_ERROR_INPUT_EOF: return ERROR_HANDLE_EOF;
+    case SZ_ERROR_READ: return readError != 0 ? static_cast<DWORD>(readError) : ERROR_READ_FAULT;
+    case SZ_ERROR_NO_ARCHIVE: return ERROR_BAD_FORMAT;
+    default: return ERROR_INVALID_DATA;
+  }
+}
+
+int Fail(DWORD error, int code = kArchiveToolFatalError) {
+  // A caller must never read a full disk from an error that had another cause.
+  if (error == ERROR_HANDLE_DISK_FULL) error = ERROR_DISK_FULL;
+  SetLastError(error);
+  return code;
+}
+
+// The file name part of a stored path; 7z stores "/" but older tools wrote "\".
+std::wstring StoredFileName(const CSzArEx& db, UInt32 index) {
+  const size_t length = SzArEx_GetFileNameUtf16(&db, index, nullptr);
+  std::vector<UInt16> name(length + 1, 0);
+  SzArEx_GetFileNameUtf16(&db, index, name.data());
+  std::wstring stored(name.begin(), name.begin() + (length > 0 ? length - 1 : 0));
+  const std::size_t separator = stored.find_last_of(L"\\/");
+  return separator == std::wstring::npos ? stored : stored.substr(separator + 1);
+}
+
+bool SameName(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+bool CreateFolderChain(const std::wstring& folder) {
+  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  const std::size_t separator = folder.find_last_of(L"\\/");
+  if (separator != std::wstring::npos && separator > 0 && folder[separator - 1] != L':') {
+    if (!CreateFolderChain(folder.substr(0, separator))) return false;
+  }
+  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+std::wstring Hex(std::uint32_t value) {
+  wchar_t text[9];
+  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = L"0123456789abcdef"[value & 15];
+  text[8] = 0;
+  return text;
+}
+
+// Creates a fresh temporary file in the folder; the name holds the process and
+// thread, so concurrent callers never meet.
+HANDLE CreateTemporaryFile(const std::wstring& folder, std::wstring& path) {
+  static std::atomic<std::uint32_t> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    path = folder + L"~" + Hex(GetCurrentProcessId()) + Hex(GetCurrentThreadId()) + Hex(serial++) + L".tmp";
+    if (path.size() >= MAX_PATH) {
+      SetLastError(ERROR_FILENAME_EXCED_RANGE);
+      return INVALID_HANDLE_VALUE;
+    }
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
+  }
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes the decoded bytes to a temporary file and moves it over the target.
+int InstallFile(const std::wstring& folder, const std::wstring& target, const Byte* data, std::size_t size,
+                const CNtfsFileTime* modified, ArchiveWriteFn write) {
+  std::wstring temporary;
+  HANDLE file = CreateTemporaryFile(folder, temporary);
+  if (file == INVALID_HANDLE_VALUE) return Fail(GetLastError());
+  bool written = write(file, data, size);
+  DWORD error = written ? 0 : GetLastError();
+  if (written && modified) {
+    FILETIME time = {modified->Low, modified->High};
+    SetFileTime(file, nullptr, nullptr, &time);
+  }
+  if (!CloseHandle(file) && written) {
+    written = false;
+    error = GetLastError();
+  }
+  if (written && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    error = GetLastError();
+    // An installed copy marked read-only must not block its replacement.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
+        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      error = 0;
+    }
+    written = error == 0;
+  }
+  if (!written) {
+    DeleteFileW(temporary.c_str());
+    return Fail(error);
+  }
+  SetLastError(0);
+  return kArchiveToolOk;
+}
+
+// Everything one extraction needs; lives on the caller's stack.
+class PackageReader {
+ public:
+  PackageReader() {
+    File_Construct(&stream_.file);
+    FileInStream_CreateVTable(&stream_);
+    stream_.wres = 0;
+    LookToRead2_CreateVTable(&look_, False);
+    look_.buf = nullptr;
+    SzArEx_Init(&db_);
+  }
+  ~PackageReader() {
+    ISzAlloc_Free(&kAllocator, output_);
+    SzArEx_Free(&db_, &kAllocator);
+    ISzAlloc_Free(&kAllocator, look_.buf);
+    if (opened_) File_Close(&stream_.file);
+  }
+  PackageReader(const PackageReader&) = delete;
+  PackageReader& operator=(const PackageReader&) = delete;
+
+  // 0 or a system error code.
+  DWORD Open(const std::wstring& path) {
+    const WRes opened = InFile_OpenW(&stream_.file, path.c_str());
+    if (opened != 0) return static_cast<DWORD>(opened);
+    opened_ = true;
+    look_.buf = static_cast<Byte*>(ISzAlloc_Alloc(&kAllocator, kInputBufferSize));
+    if (!look_.buf) return ERROR_NOT_ENOUGH_MEMORY;
+    look_.bufSize = kInputBufferSize;
+    look_.realStream = &stream_.vt;
+    LookToRead2_INIT(&look_);
+    const SRes result = SzArEx_Open(&db_, &look_.vt, &kAllocator, &kAllocator);
+    return result == SZ_OK ? 0 : SystemErrorOf(result, stream_.wres);
+  }
+
+  // Index of the first file (not folder) whose name part is `name`.
+  bool Find(const std::wstring& name, UInt32& index) const {
+    for (UInt32 i = 0; i < db_.NumFiles; ++i) {
+      if (!SzArEx_IsDir(&db_, i) && SameName(StoredFileName(db_, i), name)) {
+        index = i;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  // Decodes the file into memory; the decoder checks the CRC before it
+  // returns. 0 or a system error code.
+  DWORD Decode(UInt32 index, const Byte*& data, std::size_t& size) {
+    UInt32 blockIndex = 0xFFFFFFFF;
+    size_t bufferSize = 0, offset = 0, processed = 0;
+    const SRes result = SzArEx_Extract(&db_, &look_.vt, index, &blockIndex, &output_, &bufferSize, &offset,
+                                       &processed, &kAllocator, &kAllocator);
+    if (result != SZ_OK) return SystemErrorOf(result, stream_.wres);
+    static const Byte kEmpty = 0;
+    data = output_ ? output_ + offset : &kEmpty;
+    size = processed;
+    return 0;
+  }
+
+  const CNtfsFileTime* ModifiedTime(UInt32 index) const {
+    return SzBitWithVals_Check(&db_.MTime, index) ? &db_.MTime.Vals[index] : nullptr;
+  }
+
+ private:
+  CFileInStream stream_;
+  CLookToRead2 look_;
+  CSzArEx db_;
+  Byte* output_ = nullptr;
+  bool opened_ = false;
+};
+
+int Extract(const ExtractionRequest& request, ArchiveWriteFn write) {
+  std::wstring folder = request.outputFolder;
+  if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+  const std::wstring target = folder + request.name;
+  if (request.archive.size() >= MAX_PATH || target.size() >= MAX_PATH) return Fail(ERROR_FILENAME_EXCED_RANGE);
+
+  InitArchiveLibrary();
+  PackageReader package;
+  if (const DWORD error = package.Open(request.archive)) {
+    return Fail(error, error == ERROR_NOT_ENOUGH_MEMORY ? kArchiveToolOutOfMemory : kArchiveToolFatalError);
+  }
+  UInt32 index = 0;
+  if (!package.Find(request.name, index)) return Fail(ERROR_FILE_NOT_FOUND);
+  const Byte* data = nullptr;
+  std::size_t size = 0;
+  if (const DWORD error = package.Decode(index, data, size)) {
+    return Fail(error, error == ERROR_NOT_ENOUGH_MEMORY ? kArchiveToolOutOfMemory : kArchiveToolFatalError);
+  }
+  if (!CreateFolderChain(folder.substr(0, folder.size() - 1))) return Fail(GetLastError());
+  return InstallFile(folder, target, data, size, package.ModifiedTime(index), write);
+}
+
+}  // namespace
+
+void InitArchiveLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] { CrcGenerateTable(); });
+}
+
+void FreeArchiveLibrary() {}
+
+bool WriteWholeBuffer(HANDLE file, const void* data, std::size_t size) {
+  const Byte* bytes = static_cast<const Byte*>(data);
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(size < kWriteChunk ? size : kWriteChunk);
+    DWORD written = 0;
+    if (!WriteFile(file, bytes, chunk, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    bytes += written;
+    size -= written;
+  }
+  return true;
+}
+
+int RunArchiveTool(int argc, const wchar_t* const* argv, ArchiveWriteFn write) {
+  ExtractionRequest request;
+  if (!ParseArguments(argc, argv, request)) return Fail(ERROR_INVALID_PARAMETER, kArchiveToolCommandLineError);
+  return Extract(request, write ? write : WriteWholeBuffer);
+}
+
+int ArchiveToolMain(int argc, const wchar_t* const* argv) { return RunArchiveTool(argc, argv, WriteWholeBuffer); }
+
+int ArchiveToolMain(int argc, const char* const* argv) {
+  if (argc < 1 || !argv) return Fail(ERROR_INVALID_PARAMETER, kArchiveToolCommandLineError);
+  std::vector<std::wstring> wide(static_cast<std::size_t>(argc));
+  std::vector<const wchar_t*> pointers(static_cast<std::size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    if (!argv[i]) return Fail(ERROR_INVALID_PARAMETER, kArchiveToolCommandLineError);
+    const int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, argv[i], -1, nullptr, 0);
+    if (length <= 0) return Fail(ERROR_NO_UNICODE_TRANSLATION, kArchiveToolCommandLineError);
+    wide[i].resize(static_cast<std::size_t>(length));
+    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, argv[i], -1, &wide[i][0], length);
+    wide[i].resize(static_cast<std::size_t>(length - 1));
+    pointers[i] = wide[i].c_str();
+  }
+  return ArchiveToolMain(argc, pointers.data());
+}

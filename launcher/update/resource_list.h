@@ -1,0 +1,29 @@
+// The resource list UpgradeResList.ini and the two local resource digest
+// lists system\Resource.ini and system\FullPathHash.ini.
+#pragma once
+
+#include <string>
+#include <vector>
+
+extern const wchar_t kResourceListName[];      // "UpgradeResList.ini"
+extern const wchar_t kResourceDigestsName[];   // "system\Resource.ini"
+extern const wchar_t kFullPathDigestsName[];   // "system\FullPathHash.ini"
+extern const wchar_t kResourceDigestSection[]; // "Resources"
+
+// Reads the resource list: text in the system ANSI code page, one relative
+// path per line, in file order. A line ends at its first carriage return or
+// line feed; lines are read 1023 bytes at a time, so a longer line gives
+// several paths; an empty line gives an empty path. False when the file does
+// not open (the paths are then left as they were).
+bool ReadResourceListFile(const std::wstring& path, std::vector<std::wstring>& paths);
+
+// The key of a path in system\Resource.ini: the file name (after the last "\"
+// or "/"), cut before its first ".", in lower case.
+std::wstring ResourceDigestKey(const std::wstring& path);
+
+// The digest that the local lists expect for a listed path: the text after the
+// first "|" of the path's key in Resource.ini (the whole value when it holds
+// no "|"); when that is empty, the value of the path as written in
+// FullPathHash.ini. Empty when neither gives one.
+std::wstring ExpectedResourceDigest(const std::wstring& resourceDigests, const std::wstring& fullPathDigests,
+                                    const std::wstring& path);
