@@ -1,0 +1,82 @@
+#include "file_lists.h"
+
+#include <windows.h>
+
+#include <fstream>
+
+#include "hash_list.h"
+#include "logger.h"
+#include "md5.h"
+#include "profile_section.h"
+#include "relative_path.h"
+#include "resource_list.h"
+
+namespace {
+
+bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool SameDigest(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// A missing file is always taken; an existing one when a digest is expected
+// and differs from the file's.
+bool NeedsFetch(const std::wstring& file, const std::wstring& expectedDigest) {
+  if (!FileExists(file)) return true;
+  if (expectedDigest.empty()) return false;
+  std::wstring actual;
+  GetFileMd5(file, actual);
+  return !SameDigest(actual, expectedDigest);
+}
+
+bool JoinOrReject(const std::wstring& root, const std::wstring& relative, const wchar_t* listName,
+                  std::wstring& file, std::vector<std::wstring>& rejected) {
+  if (JoinUnderRoot(root, relative, file)) return true;
+  LogError() << L"unsafe path in " << listName << L" refused: \"" << relative << L"\"";
+  rejected.push_back(relative);
+  return false;
+}
+
+}  // namespace
+
+void GetFileMd5(const std::wstring& path, std::wstring& digest) {
+  std::ifstream stream(path.c_str(), std::ios::in | std::ios::binary);
+  CMD5 md5;
+  md5.UpdateFromStream(stream);
+  digest = md5.HexDigest();
+}
+
+void CompareHashList(const std::wstring& installRoot, const std::wstring& hashListPath,
+                     UniquePathList& updateFiles, std::vector<std::wstring>& rejected) {
+  const std::vector<std::wstring> keys = ParseHashListKeys(ReadProfileSection(hashListPath, kHashListSection));
+  for (const std::wstring& key : keys) {
+    // Resource-folder files come through the resource list; an empty key
+    // names no file.
+    if (key.empty() || IsInResourceFolder(key)) continue;
+    std::wstring file;
+    if (!JoinOrReject(installRoot, key, L"hashfile.ini", file, rejected)) continue;
+    const std::wstring expected =
+        FileExists(file) ? ReadProfileValue(hashListPath, kHashListSection, key) : std::wstring();
+    if (NeedsFetch(file, expected)) updateFiles.Append(key);
+  }
+}
+
+void CompareResourceList(const std::wstring& installRoot, UniquePathList& resourceFiles,
+                         std::vector<std::wstring>& rejected) {
+  const std::wstring listFile = installRoot + kResourceListName;
+  std::vector<std::wstring> paths;
+  if (!FileExists(listFile) || !ReadResourceListFile(listFile, paths)) return;
+
+  const std::wstring resourceDigests = installRoot + kResourceDigestsName;
+  const std::wstring fullPathDigests = installRoot + kFullPathDigestsName;
+  resourceFiles.Clear();
+  for (const std::wstring& path : paths) {
+    if (path.empty()) continue;
+    std::wstring file;
+    if (!JoinOrReject(installRoot, path, kResourceListName, file, rejected)) continue;
+    const std::wstring expected =
+        FileExists(file) ? ExpectedResourceDigest(resourceDigests, fullPathDigests, path) : std::wstring();
+    if (NeedsFetch(file, expected)) resourceFiles.Append(path);
+  }
+}

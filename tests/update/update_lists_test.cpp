@@ -1,0 +1,245 @@
+// Path check, digest-list and resource-list readers, and the two comparisons
+// against an installation in a temporary folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "file_lists.h"
+#include "hash_list.h"
+#include "profile_section.h"
+#include "relative_path.h"
+#include "resource_list.h"
+#include "temp_dir.h"
+#include "unique_path_list.h"
+
+namespace {
+
+using Paths = std::vector<std::wstring>;
+
+const char kMd5OfAbc[] = "900150983cd24fb0d6963f7d28e17f72";  // MD5("abc")
+
+TEST(RelativePathCheck, RefusesPathsThatLeaveTheRoot) {
+  const wchar_t* const hostile[] = {
+      L"", L"\\x.dat", L"/x.dat", L"\\\\server\\share\\x.dat", L"//server/share/x.dat",
+      L"\\\\.\\COM1", L"\\\\?\\C:\\x.dat", L"C:x.dat", L"C:\\x.dat", L"data\\x.dat:stream",
+      L"..\\x.dat", L"data\\..\\..\\x.dat", L"data/../x.dat", L"data\\..", L"data\\\x01x.dat",
+      L"data\\x\ty.dat", L"a\x7f.dat", L"nul", L"data\\NUL.txt", L"com1", L"LPT9.log", L"CON ",
+      L"data\\conin$", L"aux.dat.bak", L"COM\x00B9"};
+  for (const wchar_t* path : hostile) {
+    EXPECT_FALSE(IsSafeRelativePath(path)) << "path: " << testing::PrintToString(std::wstring(path));
+    std::wstring joined = L"unchanged";
+    EXPECT_FALSE(JoinUnderRoot(L"C:\\Game\\", path, joined));
+    EXPECT_EQ(L"unchanged", joined);
+  }
+}
+
+TEST(RelativePathCheck, AcceptsOrdinaryInstallationPaths) {
+  const struct {
+    const wchar_t* relative;
+    const wchar_t* joined;
+  } cases[] = {
+      {L"data\\x.dat", L"C:\\Game\\data\\x.dat"},
+      {L"Data/Sub/y.dat", L"C:\\Game\\Data\\Sub\\y.dat"},
+      {L"UpgradeResList.ini", L"C:\\Game\\UpgradeResList.ini"},
+      {L"a..b\\.hidden", L"C:\\Game\\a..b\\.hidden"},
+      {L"console.txt", L"C:\\Game\\console.txt"},
+      {L"com10\\nulx", L"C:\\Game\\com10\\nulx"},
+      {L"数据\\文件.dat", L"C:\\Game\\数据\\文件.dat"},
+      {L"backup\\Brevanix.exe", L"C:\\Game\\backup\\Brevanix.exe"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(IsSafeRelativePath(c.relative)) << testing::PrintToString(std::wstring(c.relative));
+    std::wstring joined;
+    EXPECT_TRUE(JoinUnderRoot(L"C:\\Game\\", c.relative, joined));
+    EXPECT_EQ(c.joined, joined);
+  }
+}
+
+TEST(RelativePathCheck, NormalisedPathMustStayBelowTheRoot) {
+  std::wstring joined;
+  // "." alone is the root itself, not a file below it.
+  EXPECT_FALSE(JoinUnderRoot(L"C:\\Game\\", L".", joined));
+  EXPECT_TRUE(JoinUnderRoot(L"C:\\Game", L"x.dat", joined));
+  EXPECT_EQ(L"C:\\Game\\x.dat", joined);
+}
+
+TEST(UniquePathList, ListsOneFileOnceWhateverTheSpelling) {
+  UniquePathList list;
+  EXPECT_TRUE(list.Append(L"Data/x.dat"));
+  EXPECT_FALSE(list.Append(L"data\\x.dat"));
+  EXPECT_FALSE(list.Append(L"DATA//X.DAT"));
+  EXPECT_TRUE(list.Append(L"data\\y.dat"));
+  EXPECT_EQ((Paths{L"Data/x.dat", L"data\\y.dat"}), list.paths());
+  list.Clear();
+  EXPECT_TRUE(list.Append(L"data\\x.dat"));
+}
+
+TEST(HashListKeys, FollowTheKeyRules) {
+  using namespace std::string_literals;
+  const struct {
+    std::wstring section;
+    Paths keys;
+  } cases[] = {
+      {L"a.dat=1\0b\\c.dat=2\0"s, {L"a.dat", L"b\\c.dat"}},
+      {L"x@data\\a.dat=1\0"s, {L"data\\a.dat"}},
+      {L"p@q@r.dat=1\0"s, {L"r.dat"}},
+      {L"a=b=c\0"s, {L"a", L"b"}},
+      {L"=v\0"s, {L""}},
+      {L"novalue\0k=v\0"s, {L"k"}},
+      {L"k=ab@cd\0n=1\0"s, {L"k", L"n"}},
+      {L""s, {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.keys, ParseHashListKeys(c.section));
+}
+
+TEST(HashListKeys, ResourceFoldersAreRecognisedByLowerCaseText) {
+  EXPECT_TRUE(IsInResourceFolder(L"Data/Resource/x.dat"));
+  EXPECT_TRUE(IsInResourceFolder(L"data\\resource\\y.dat"));
+  EXPECT_TRUE(IsInResourceFolder(L"DATA\\RESOURCE\\Z.DAT"));
+  EXPECT_TRUE(IsInResourceFolder(L"myresource/x.dat"));
+  EXPECT_FALSE(IsInResourceFolder(L"Resources/z.dat"));
+  EXPECT_FALSE(IsInResourceFolder(L"system\\resource.ini"));
+}
+
+TEST(ResourceListFile, CutsLinesAndSplitsLongOnes) {
+  TempDir dir(L"reslist");
+  const std::string long1500(1500, 'x');
+  const std::string exactly1023(1023, 'y');
+  ASSERT_TRUE(WriteFileBytes(dir / L"list.ini", "a.dat\r\nb\\c.dat\n\nd.dat\re.dat\n" + long1500 + "\n" +
+                                                    exactly1023 + "\nlast.dat"));
+  Paths paths;
+  ASSERT_TRUE(ReadResourceListFile(dir / L"list.ini", paths));
+  const Paths expected = {L"a.dat", L"b\\c.dat", L"", L"d.dat", std::wstring(1023, L'x'), std::wstring(477, L'x'),
+                          std::wstring(1023, L'y'), L"", L"last.dat"};
+  EXPECT_EQ(expected, paths);
+
+  Paths untouched = {L"keep"};
+  EXPECT_FALSE(ReadResourceListFile(dir / L"missing.ini", untouched));
+  EXPECT_EQ(Paths{L"keep"}, untouched);
+}
+
+TEST(ResourceDigests, KeyIsTheLowerCaseNameBeforeItsFirstDot) {
+  EXPECT_EQ(L"stone", ResourceDigestKey(L"data\\tex\\Stone.Big.dds"));
+  EXPECT_EQ(L"c", ResourceDigestKey(L"a/b\\C.x"));
+  EXPECT_EQ(L"noext", ResourceDigestKey(L"NoExt"));
+  EXPECT_EQ(L"", ResourceDigestKey(L"data\\.hidden"));
+}
+
+TEST(ResourceDigests, ResourceIniFirstThenFullPathHash) {
+  TempDir dir(L"resdig");
+  ASSERT_TRUE(WriteFileBytes(dir / L"Resource.ini",
+                             "[Resources]\r\nstone=data\\tex\\Stone.Big.dds|ABC123\r\nplain=DEF456\r\n"
+                             "empty=data\\empty.dat|\r\n"));
+  ASSERT_TRUE(WriteFileBytes(dir / L"FullPathHash.ini",
+                             "[Resources]\r\ndata\\empty.dat=F00\r\ndata\\other.dat=BEEF\r\n"));
+  const std::wstring res = dir / L"Resource.ini", full = dir / L"FullPathHash.ini";
+  EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"data\\tex\\Stone.Big.dds"));
+  // Another file with the same name before its first dot shares the entry.
+  EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"maps/stone.v2.dds"));
+  EXPECT_EQ(L"DEF456", ExpectedResourceDigest(res, full, L"plain.dat"));
+  EXPECT_EQ(L"F00", ExpectedResourceDigest(res, full, L"data\\empty.dat"));
+  EXPECT_EQ(L"BEEF", ExpectedResourceDigest(res, full, L"data\\other.dat"));
+  EXPECT_EQ(L"", ExpectedResourceDigest(res, full, L"data\\unknown.dat"));
+}
+
+TEST(ProfileSection, SectionLargerThanTheFirstBufferIsReadWhole) {
+  TempDir dir(L"bigsec");
+  std::string text = "[HASH]\r\n";
+  const int lines = 40000;  // about 1.5 million characters
+  for (int i = 0; i < lines; ++i) {
+    text += "data\\folder\\file" + std::to_string(i) + ".dat=0123456789abcdef\r\n";
+  }
+  ASSERT_TRUE(WriteFileBytes(dir / L"hashfile.ini", text));
+  const std::wstring section = ReadProfileSection(dir / L"hashfile.ini", kHashListSection);
+  ASSERT_GT(section.size(), 1048576u);
+  const Paths keys = ParseHashListKeys(section);
+  ASSERT_EQ(static_cast<std::size_t>(lines), keys.size());
+  EXPECT_EQ(L"data\\folder\\file39999.dat", keys.back());
+}
+
+// An installation in a temporary folder.
+class FileListsTest : public testing::Test {
+ protected:
+  void Put(const std::wstring& relative, const std::string& bytes) {
+    std::wstring path = root() + relative;
+    for (std::size_t i = root().size(); i < path.size(); ++i) {
+      if (path[i] == L'\\') CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+    }
+    ASSERT_TRUE(WriteFileBytes(path, bytes));
+  }
+  const std::wstring& root() const { return dir_.path(); }
+
+  TempDir dir_{L"install"};
+  UniquePathList list_;
+  Paths rejected_;
+};
+
+TEST_F(FileListsTest, Md5OfFilesAndOfMissingFiles) {
+  Put(L"abc.txt", "abc");
+  std::wstring digest;
+  GetFileMd5(root() + L"abc.txt", digest);
+  EXPECT_EQ(std::wstring(kMd5OfAbc, kMd5OfAbc + 32), digest);
+  GetFileMd5(root() + L"missing.txt", digest);
+  EXPECT_EQ(L"d41d8cd98f00b204e9800998ecf8427e", digest);
+}
+
+TEST_F(FileListsTest, HashListTakesMissingAndChangedFiles) {
+  Put(L"same.dat", "abc");
+  Put(L"upper.dat", "abc");
+  Put(L"changed.dat", "abd");
+  Put(L"nodigest.dat", "whatever");
+  Put(L"data\\Resource\\changed.dat", "abd");
+  Put(L"Resources\\z.dat", "abd");
+  Put(L"hashfile.ini",
+      std::string("[HASH]\r\nsame.dat=") + kMd5OfAbc + "\r\nupper.dat=900150983CD24FB0D6963F7D28E17F72\r\n" +
+          "changed.dat=" + kMd5OfAbc + "\r\nnodigest.dat=\r\nmissing.dat=\r\n" +
+          "Data/Resource/missing.dat=\r\ndata\\resource\\changed.dat=" + kMd5OfAbc + "\r\n" +
+          "Resources/z.dat=" + kMd5OfAbc + "\r\nsub/Missing2.dat=" + kMd5OfAbc + "\r\n" +
+          "SUB\\missing2.dat=" + kMd5OfAbc + "\r\njunk@atfile.dat=00\r\n..\\..\\evil.dll=00\r\n" +
+          "C:\\Windows\\evil.dll=00\r\n=00\r\n");
+  list_.Append(L"already.dat");
+  CompareHashList(root(), root() + L"hashfile.ini", list_, rejected_);
+  // The list is appended to, not replaced; "junk@atfile.dat" is the key
+  // "atfile.dat"; "SUB\missing2.dat" names a file listed already.
+  EXPECT_EQ((Paths{L"already.dat", L"changed.dat", L"missing.dat", L"Resources/z.dat", L"sub/Missing2.dat",
+                   L"atfile.dat"}),
+            list_.paths());
+  EXPECT_EQ((Paths{L"..\\..\\evil.dll", L"C:\\Windows\\evil.dll"}), rejected_);
+}
+
+TEST_F(FileListsTest, MissingHashListLeavesTheListAlone) {
+  list_.Append(L"kept.dat");
+  CompareHashList(root(), root() + L"hashfile.ini", list_, rejected_);
+  EXPECT_EQ(Paths{L"kept.dat"}, list_.paths());
+  EXPECT_TRUE(rejected_.empty());
+}
+
+TEST_F(FileListsTest, ResourceListComparesWithBothDigestLists) {
+  Put(L"data\\tex\\Stone.Big.dds", "abd");   // Resource.ini expects abc: changed
+  Put(L"data\\tex\\stone.small.dds", "abc"); // shares the stone entry: same
+  Put(L"data\\full.dat", "abd");             // FullPathHash.ini expects abc: changed
+  Put(L"data\\fullsame.dat", "abc");
+  Put(L"data\\none.dat", "abd");             // no digest anywhere: kept
+  Put(L"system\\Resource.ini", std::string("[Resources]\r\nstone=data\\tex\\Stone.Big.dds|") + kMd5OfAbc +
+                                   "\r\nfull=data\\full.dat|\r\n");
+  Put(L"system\\FullPathHash.ini", std::string("[Resources]\r\ndata\\full.dat=") + kMd5OfAbc +
+                                       "\r\ndata\\fullsame.dat=" + kMd5OfAbc + "\r\n");
+  Put(L"UpgradeResList.ini",
+      "data\\tex\\Stone.Big.dds\r\ndata\\tex\\stone.small.dds\r\n\r\ndata\\full.dat\r\ndata\\fullsame.dat\r\n"
+      "data\\none.dat\r\ndata\\missing.dat\r\nDATA/MISSING.dat\r\n..\\outside.dat\r\n");
+  list_.Append(L"stale.dat");
+  CompareResourceList(root(), list_, rejected_);
+  EXPECT_EQ((Paths{L"data\\tex\\Stone.Big.dds", L"data\\full.dat", L"data\\missing.dat"}), list_.paths());
+  EXPECT_EQ(Paths{L"..\\outside.dat"}, rejected_);
+}
+
+TEST_F(FileListsTest, MissingResourceListLeavesTheListAlone) {
+  list_.Append(L"kept.dat");
+  CompareResourceList(root(), list_, rejected_);
+  EXPECT_EQ(Paths{L"kept.dat"}, list_.paths());
+}
+
+}  // namespace
