@@ -175,7 +175,8 @@ static void WipeMaterialInMessage(uint16_t type, const uint8_t *material, uint8_
     /* The block type's material was wiped as soon as it was copied. */
 }
 
-/* Encrypts the material with the server key into `ciphertext`; 0 on success. */
+/* Encrypts the material with the server key into `ciphertext`; 0 on success.
+   Touches no caller memory while the generator record is allocated. */
 static int32_t EncryptMaterial(const uint8_t *material, uint32_t materialLength,
                                uint8_t *ciphertext)
 {
@@ -206,7 +207,10 @@ static int32_t RunHandshake(CipherContext *context, MessageHeader header, uint8_
     HandshakeLayout layout = LayoutOf(header.type);
     uint8_t material[HANDSHAKE_MATERIAL_MAX];
     uint8_t ciphertext[RSA_CIPHERTEXT_LENGTH];
-    uint8_t *key = NULL;
+    /* The key stays on the stack: in the driver this code runs under a guard
+       that abandons it when the caller's memory faults, and an allocation
+       held at that moment would leak with the key in it. */
+    uint8_t key[HANDSHAKE_MATERIAL_MAX];
     uint32_t keyLength;
     int32_t result = CIPHER_NOT_ENABLED_OR_FAILED;
 
@@ -231,23 +235,18 @@ static int32_t RunHandshake(CipherContext *context, MessageHeader header, uint8_
     if (EncryptMaterial(material, layout.materialLength, ciphertext) != 0) {
         goto done;
     }
-    key = (uint8_t *)CipherAllocate(HANDSHAKE_MATERIAL_MAX);
-    if (key == NULL) {
-        goto done;
-    }
     memcpy(message + layout.ciphertextOffset, ciphertext, RSA_CIPHERTEXT_LENGTH);
     keyLength = BuildSessionKey(header.type, material, key);
     WipeMaterialInMessage(header.type, material, message);
 
     BlowfishSetKey(context, key, keyLength);
-    SecureWipe(key, HANDSHAKE_MATERIAL_MAX);
-    CipherFree(key);
 
     context->keyed = 1;
     memcpy(output, message, header.totalLength);
     result = CIPHER_OK;
 
 done:
+    SecureWipe(key, sizeof(key));
     SecureWipe(material, sizeof(material));
     SecureWipe(ciphertext, sizeof(ciphertext));
     return result;

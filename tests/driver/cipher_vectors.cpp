@@ -1,5 +1,7 @@
 #include "cipher_vectors.h"
 
+#include <cstring>
+
 #include "vectors/cipher_vectors.inc"
 
 #define TABLE(type, array) {array, sizeof(array) / sizeof(array[0])}
@@ -11,6 +13,17 @@ const VectorTable<RsaBlockVector> kRsaBlockTable = TABLE(RsaBlockVector, kRsaBlo
 const VectorTable<DivisionVector> kDivisionTable = TABLE(DivisionVector, kDivisionVectors);
 const VectorTable<HandshakeVector> kHandshakeTable = TABLE(HandshakeVector, kHandshakeVectors);
 const VectorTable<std::uint32_t> kGeneratorDrawTable = TABLE(std::uint32_t, kGeneratorDraws);
+
+RsaPublicKey TestPrivateKey()
+{
+    RsaPublicKey key{};
+    key.bits = 1024;
+    std::vector<std::uint8_t> modulus = Hex(kTestModulus);
+    std::vector<std::uint8_t> exponent = Hex(kTestPrivateExponent);
+    std::memcpy(key.modulus, modulus.data(), sizeof(key.modulus));
+    std::memcpy(key.exponent, exponent.data(), sizeof(key.exponent));
+    return key;
+}
 
 std::vector<std::uint8_t> Hex(const char *text)
 {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "rsa_public.h"
+
 struct Md5Vector { const char *input; const char *digest; };
 struct BlowfishVector { const char *key; const char *plain; const char *cipher; };
 struct MessageVector { const char *key; const char *message; const char *encrypted; };
@@ -50,6 +52,10 @@ extern const char kTestModulus[];
 extern const char kTestPrivateExponent[];
 extern const char kGeneratorSeedAfter256[];
 extern const char kGeneratorOutput[];
+
+// The test server's private key as a record for RsaPublicBlock: the private
+// operation is the same modular exponentiation with the private exponent.
+RsaPublicKey TestPrivateKey();
 
 std::vector<std::uint8_t> Hex(const char *text);
 std::string ToHex(const std::uint8_t *data, std::size_t length);

@@ -33,7 +33,7 @@ RsaPublicKey TestPublicKey()
 // exponentiation (it is checked against Python's pow by the vectors).
 std::vector<std::uint8_t> PrivateDecrypt(const std::uint8_t *ciphertext)
 {
-    RsaPublicKey privateKey = KeyOf(1024, Hex(kTestModulus), Hex(kTestPrivateExponent));
+    RsaPublicKey privateKey = TestPrivateKey();
     std::vector<std::uint8_t> block(128);
     std::uint32_t length = 0;
     EXPECT_EQ(0, RsaPublicBlock(block.data(), &length, ciphertext, 128, &privateKey));

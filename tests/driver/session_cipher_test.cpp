@@ -140,10 +140,7 @@ TEST_F(SessionCipherTest, EveryHandshakeTypeInstallsItsKey)
         std::vector<std::uint8_t> original = Hex(vector.message);
         std::size_t materialOffset = vector.type == 25 ? 57 : 4;
         std::size_t materialLength = vector.type == 16 ? 98 : vector.type == 25 ? 100 : 8;
-        RsaPublicKey privateKey{};
-        privateKey.bits = 1024;
-        std::memcpy(privateKey.modulus, Hex(kTestModulus).data(), 128);
-        std::memcpy(privateKey.exponent, Hex(kTestPrivateExponent).data(), 128);
+        RsaPublicKey privateKey = TestPrivateKey();
         std::uint8_t block[128];
         std::uint32_t length = 0;
         ASSERT_EQ(0, RsaPublicBlock(block, &length, message.data() + offset, 128, &privateKey));
@@ -218,9 +215,7 @@ TEST_F(SessionCipherTest, EmptyTextHandshakeIsRefusedAndLeavesNoKey)
 TEST_F(SessionCipherTest, FailedPublicKeyStepLeavesTheContextWithoutKey)
 {
     struct Failure { const char *what; int allocation; std::int64_t randomBytes; };
-    const Failure failures[] = {{"random source", 0, 10},
-                                {"generator allocation", 1, -1},
-                                {"key allocation", 2, -1}};
+    const Failure failures[] = {{"random source", 0, 10}, {"generator allocation", 1, -1}};
     for (const Failure &failure : failures) {
         for (std::uint16_t type : {16, 18, 25, 1025, 1538}) {
             cipher_test::ResetPlatform();
