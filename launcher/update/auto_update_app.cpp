@@ -1,0 +1,99 @@
+#include "auto_update_app.h"
+
+#include <windows.h>
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "archive_tool.h"
+#include "command_line.h"
+#include "logger.h"
+#include "paths.h"
+#include "resource_library.h"
+#include "start_values.h"
+
+CAutoUpdateApp theApp;
+
+namespace {
+
+// The program's arguments, its own name first.
+std::vector<std::wstring> ProgramArguments() {
+  std::vector<std::wstring> arguments;
+  int count = 0;
+  wchar_t** list = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!list) return arguments;
+  for (int i = 0; i < count; ++i) arguments.emplace_back(list[i]);
+  LocalFree(list);
+  return arguments;
+}
+
+}  // namespace
+
+bool CAutoUpdateApp::InitInstance() {
+  InitArchiveLibrary();
+  InitCommonControls();
+  // Start-up step to come with the window: the class library's own set-up
+  // (control container for the web page, registry key name).
+
+  std::wstring logDirectory;
+  GetInstallPath(L"log\\", logDirectory);
+  ConfigureLauncherLog(logDirectory);
+
+  const std::vector<std::wstring> programArguments = ProgramArguments();
+  const std::vector<std::wstring> arguments(programArguments.size() > 1 ? programArguments.begin() + 1
+                                                                        : programArguments.end(),
+                                            programArguments.end());
+  if (!arguments.empty()) LogInfo() << L"PARAM OUT:" << arguments.front();
+  const LauncherCommandLine commandLine = ReadLauncherCommandLine(arguments);
+  if (!commandLine.switchWithoutData.empty()) {
+    LogInfo() << L"you have " << commandLine.switchWithoutData << L",but have no data";
+    return true;
+  }
+  g_startMode = commandLine.startMode;
+  g_passThroughArgs = commandLine.passThroughArgs;
+  g_backDownload = commandLine.backDownload;
+
+  LogInfo() << L"nupdate: " << g_startMode;
+  LogInfo() << L"filename: " << GetExePath(8192);
+
+  // Start-up step to come: claim the single-instance mutex; a start that
+  // cannot claim it ends here.
+
+  LogInfo() << L"argc:" << static_cast<std::uint32_t>(programArguments.size());
+  LogInfo() << L"检测Brevanix启动参数开始 " << g_passThroughArgs;
+
+  if (g_startMode == StartMode_None || g_startMode == StartMode_Restart) {
+    LogInfo() << L"启动Brevanix,准备复制本身到temp目录";
+    // Start-up step to come: copy the launcher into "temp" and start the copy
+    // (logging the failure text when that fails). This start never shows a
+    // window.
+    return false;
+  }
+
+  if (!LoadResourceLibrary(L"Brevanix.dll")) {
+    LogError() << L"Brevanix.dll" << L" error code : " << static_cast<std::uint32_t>(GetLastError());
+    return false;
+  }
+
+  // Start-up steps to come: raise an already running launcher window instead
+  // of starting twice and publish this process's id; start GDI+.
+
+  const std::wstring programPath = GetExePath(MAX_PATH);
+  m_moduleDir = programPath.substr(0, programPath.rfind(L'\\'));
+  // The copy runs in the installation's "temp" folder; a copy started
+  // anywhere else takes its own folder as the installation.
+  m_installDir = InstallRootFor(m_moduleDir + L"\\");
+
+  // Start-up steps to come: start Windows Sockets 2.2, run the frame modally,
+  // then shut down GDI+, unmap this process's id and clean up the sockets.
+
+  FreeResourceLibrary();
+  return false;
+}
+
+int CAutoUpdateApp::ExitInstance() {
+  FreeArchiveLibrary();
+  return 0;
+}

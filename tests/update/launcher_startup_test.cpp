@@ -1,0 +1,263 @@
+// The launcher's start-up: command line, path functions, resource library,
+// and Brevanix.exe itself run from an installation folder and its "temp" copy.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "file_bytes.h"
+#include "paths.h"
+#include "resource_library.h"
+#include "temp_dir.h"
+
+namespace {
+
+TEST(LauncherCommandLine, ModesAndPassThrough) {
+  struct Case {
+    std::vector<std::wstring> arguments;
+    std::int32_t mode;
+    std::wstring passThrough;
+    bool backDownload;
+    std::wstring switchWithoutData;
+  } cases[] = {
+      {{}, 0, L"", false, L""},
+      {{L"-c", L"update", L"-backdownload"}, 1, L"-backdownload", true, L""},
+      {{L"-x", L"-c", L"update", L"a", L"b"}, 1, L"-xab", false, L""},
+      {{L"-c", L"foo"}, 0, L"-cfoo", false, L""},
+      {{L"-c", L"update", L"-r", L"Restart"}, 1, L"-rRestart", false, L""},
+      {{L"-r", L"restart"}, 0, L"-rrestart", false, L""},
+      {{L"-r", L"Restart", L"x"}, 2, L"x", false, L""},
+      {{L"-u", L"update"}, 3, L"", false, L""},
+      {{L"-U", L"update"}, 0, L"-Uupdate", false, L""},
+      {{L"-c", L"-u", L"update"}, 3, L"-c", false, L""},
+      {{L"pre-backdownload-post"}, 0, L"pre-backdownload-post", true, L""},
+      {{L"a", L"-u"}, 0, L"", false, L"-u"},
+      {{L"-c"}, 0, L"", false, L"-c"},
+      {{L"-r", L"x", L"-r"}, 0, L"", false, L"-r"},
+      // After the first pair nothing is examined, a trailing switch included.
+      {{L"-u", L"update", L"-c"}, 3, L"-c", false, L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring joined;
+    for (const auto& a : c.arguments) joined += a + L" ";
+    SCOPED_TRACE(std::string(joined.begin(), joined.end()));
+    const LauncherCommandLine read = ReadLauncherCommandLine(c.arguments);
+    EXPECT_EQ(read.switchWithoutData, c.switchWithoutData);
+    if (!c.switchWithoutData.empty()) continue;
+    EXPECT_EQ(read.startMode, c.mode);
+    EXPECT_EQ(read.passThroughArgs, c.passThrough);
+    EXPECT_EQ(read.backDownload, c.backDownload);
+  }
+}
+
+TEST(LauncherPaths, InstallRoot) {
+  const struct {
+    const wchar_t* programFolder;
+    const wchar_t* root;
+  } cases[] = {
+      {L"D:\\Game\\temp\\", L"D:\\Game\\"},
+      {L"D:\\Game\\", L"D:\\Game\\"},
+      {L"D:\\mytemp\\Game\\", L"D:\\mytemp\\Game\\"},
+      {L"D:\\Game\\mytemp\\", L"D:\\Game\\mytemp\\"},
+      {L"D:\\Game\\Temp\\", L"D:\\Game\\Temp\\"},
+      {L"D:\\temp\\Game\\", L"D:\\temp\\Game\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(InstallRootFor(c.programFolder), c.root) << c.programFolder;
+
+  // This test program does not run from a "temp" folder: its own folder is
+  // the root.
+  std::wstring folder;
+  ASSERT_TRUE(GetExeDirectory(folder));
+  std::wstring logPath;
+  EXPECT_TRUE(GetInstallPath(L"log\\", logPath));
+  EXPECT_EQ(logPath, folder + L"log\\");
+  EXPECT_TRUE(GetInstallPath(L"", logPath));
+  EXPECT_EQ(logPath, folder);
+}
+
+TEST(LauncherPaths, OwnProgram) {
+  std::wstring name, folder;
+  ASSERT_TRUE(GetExeFileName(name));
+  ASSERT_TRUE(GetExeDirectory(folder));
+  EXPECT_EQ(name, L"launcher_startup_test.exe");
+  EXPECT_EQ(folder.back(), L'\\');
+  EXPECT_EQ(folder + name, GetExePath(8192));
+}
+
+TEST(LauncherPaths, NameAndFolderParts) {
+  const std::wstring longFolder = L"C:\\" + std::wstring(260, L'd');
+  const struct {
+    std::wstring path;
+    std::wstring name;
+    bool hasFolder;
+    std::wstring folder;
+  } cases[] = {
+      {L"a/b\\c.txt", L"c.txt", true, L"a/b"},
+      {L"c.txt", L"c.txt", false, L""},
+      {L"C:\\x\\y.7z", L"y.7z", true, L"C:\\x"},
+      {L"a\\b/c.txt", L"c.txt", true, L"a"},
+      {L"\\y.7z", L"y.7z", false, L""},
+      {L"C:\\x\\", L"", true, L"C:\\x"},
+      {L"", L"", false, L""},
+      // Only the first 259 characters count.
+      {longFolder + L"\\file.txt", longFolder.substr(3, 256), true, L"C:"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.path.begin(), c.path.begin() + std::min<std::size_t>(c.path.size(), 20)));
+    std::wstring name = L"unchanged", folder = L"unchanged";
+    EXPECT_TRUE(GetFileNamePart(c.path, name));
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(GetDirectoryPart(c.path, folder), c.hasFolder);
+    EXPECT_EQ(folder, c.hasFolder ? c.folder : L"unchanged");
+  }
+}
+
+TEST(ResourceLibrary, LoadsBesideTheProgramAndReadsBack) {
+  const HINSTANCE own = GetModuleHandleW(nullptr);
+  EXPECT_EQ(ResourceModule(), own);
+
+  SetLastError(0);
+  EXPECT_FALSE(LoadResourceLibrary(L"NoSuchLibrary.dll"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+  EXPECT_EQ(ResourceModule(), own);
+
+  ASSERT_TRUE(LoadResourceLibrary(L"Brevanix.dll"));
+  EXPECT_NE(ResourceModule(), own);
+  const std::wstring foreignMapping = LoadResourceText(801);
+  const std::wstring ownMapping = LoadResourceText(802);
+  EXPECT_FALSE(foreignMapping.empty());
+  EXPECT_FALSE(ownMapping.empty());
+  EXPECT_NE(foreignMapping, ownMapping);
+  EXPECT_EQ(LoadResourceText(803), L"");
+  EXPECT_NE(FindResourceW(ResourceModule(), MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14) /* group icon */),
+            nullptr);
+  EXPECT_NE(LoadIconW(ResourceModule(), MAKEINTRESOURCEW(128)), nullptr);
+
+  FreeResourceLibrary();
+  EXPECT_EQ(ResourceModule(), own);
+  EXPECT_EQ(LoadResourceText(801), L"");
+}
+
+// --- Brevanix.exe itself ----------------------------------------------------
+
+std::wstring ProgramFolder() {
+  std::wstring folder;
+  GetExeDirectory(folder);
+  return folder;
+}
+
+bool CopyFromBuild(const wchar_t* name, const std::wstring& toFolder) {
+  CreateDirectoryW(toFolder.c_str(), nullptr);
+  return CopyFileW((ProgramFolder() + name).c_str(), (toFolder + name).c_str(), FALSE) != FALSE;
+}
+
+// Runs the program with the given argument text; the exit code, or -1 when it
+// did not start or end within 20 s.
+int RunProgram(const std::wstring& program, const std::wstring& arguments, const std::wstring& workingFolder) {
+  std::wstring commandLine = L"\"" + program + L"\"" + (arguments.empty() ? L"" : L" " + arguments);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr,
+                      workingFolder.c_str(), &startup, &process)) {
+    return -1;
+  }
+  DWORD code = static_cast<DWORD>(-1);
+  if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return static_cast<int>(code);
+}
+
+// The log's lines as "LEVEL:text", the thread id and time left out. The file
+// is in the user's ANSI code page; the texts are read back through it.
+std::vector<std::wstring> LogLines(const std::wstring& path) {
+  const std::string bytes = ReadFileBytes(path);
+  UINT codePage = CP_ACP;
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                 reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t));
+  std::wstring text(bytes.size(), L'\0');
+  text.resize(static_cast<std::size_t>(MultiByteToWideChar(
+      codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], static_cast<int>(text.size()))));
+  std::vector<std::wstring> lines;
+  const std::wregex format(LR"(\[\d+\] ([A-Z]+):\d+-\d+-\d+ \d+:\d+:\d+ (.*))");
+  std::wistringstream in(text);
+  for (std::wstring line; std::getline(in, line);) {
+    std::wsmatch match;
+    if (std::regex_match(line, match, format)) {
+      lines.push_back(match[1].str() + L":" + match[2].str());
+    } else {
+      lines.push_back(L"unexpected form: " + line);
+    }
+  }
+  return lines;
+}
+
+// What a text looks like after a round trip through the log's code page.
+std::wstring ThroughCodePage(const std::wstring& text) {
+  UINT codePage = CP_ACP;
+  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
+                 reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t));
+  std::string narrow(text.size() * 4, '\0');
+  narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
+                                                             &narrow[0], static_cast<int>(narrow.size()), nullptr,
+                                                             nullptr)));
+  std::wstring wide(narrow.size(), L'\0');
+  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(codePage, 0, narrow.data(), static_cast<int>(narrow.size()),
+                                                           &wide[0], static_cast<int>(wide.size()))));
+  return wide;
+}
+
+TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
+  const std::wstring copyStep = ThroughCodePage(L"INFO:启动Brevanix,准备复制本身到temp目录");
+  const std::wstring argumentsStep = ThroughCodePage(L"INFO:检测Brevanix启动参数开始 ");
+  const struct Case {
+    const wchar_t* what;
+    bool inTemp;
+    bool withLibrary;
+    std::wstring arguments;
+    std::vector<std::wstring> expected;  // "$exe" stands for the program's path
+  } cases[] = {
+      {L"player's start", false, false, L"",
+       {L"INFO:nupdate: 0", L"INFO:filename: $exe", L"INFO:argc:1", argumentsStep, copyStep}},
+      {L"restart after a self-update", false, false, L"-r Restart x",
+       {L"INFO:PARAM OUT:-r", L"INFO:nupdate: 2", L"INFO:filename: $exe", L"INFO:argc:4", argumentsStep + L"x",
+        copyStep}},
+      {L"copy in temp", true, true, L"-c update -backdownload",
+       {L"INFO:PARAM OUT:-c", L"INFO:nupdate: 1", L"INFO:filename: $exe", L"INFO:argc:4",
+        argumentsStep + L"-backdownload"}},
+      {L"copy in temp without its resource library", true, false, L"-u update",
+       {L"INFO:PARAM OUT:-u", L"INFO:nupdate: 3", L"INFO:filename: $exe", L"INFO:argc:3", argumentsStep,
+        L"ERROR:Brevanix.dll error code : 126"}},
+      {L"switch without data", false, false, L"a -u", {L"INFO:PARAM OUT:a", L"INFO:you have -u,but have no data"}},
+  };
+  for (const auto& c : cases) {
+    TempDir install(L"Game");
+    const std::wstring folder = c.inTemp ? install / L"temp\\" : install.path();
+    ASSERT_TRUE(CopyFromBuild(L"Brevanix.exe", folder));
+    if (c.withLibrary) {
+      ASSERT_TRUE(CopyFromBuild(L"Brevanix.dll", folder));
+    }
+    const std::wstring program = folder + L"Brevanix.exe";
+
+    // The build folder, which holds a Brevanix.dll, is the working folder: a
+    // library missing beside the program must not be taken from there.
+    EXPECT_EQ(RunProgram(program, c.arguments, ProgramFolder()), 0) << c.what;
+
+    std::vector<std::wstring> expected = c.expected;
+    for (auto& line : expected) {
+      const std::size_t at = line.find(L"$exe");
+      if (at != std::wstring::npos) line.replace(at, 4, program);
+    }
+    EXPECT_EQ(LogLines(install / L"log\\AutoUpdate.log.1"), expected) << c.what;
+    const DWORD attributes = GetFileAttributesW((install / L"log").c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN)) << c.what;
+    EXPECT_FALSE(FileExists(folder + L"log\\AutoUpdate.log.1") && c.inTemp) << c.what;
+  }
+}
+
+}  // namespace
