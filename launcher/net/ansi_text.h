@@ -1,0 +1,8 @@
+// Conversions between the launcher's wide text and the system ANSI code page,
+// the form of every text on the HTTP wire.
+#pragma once
+
+#include <string>
+
+std::string ToAnsi(const std::wstring& text);
+std::wstring FromAnsi(const std::string& text);
