@@ -74,9 +74,11 @@ EchoOutcome AwaitEchoReply(PingCall* call, DWORD start) {
       if (PostEchoReceive(call->socket, receive) != 0) return EchoOutcome::kUnanswered;
       call->receivePending = true;
     }
+    // The deadline is checked before every wait, so a stream of foreign
+    // datagrams cannot hold the call past this echo's wait.
     const DWORD elapsed = GetTickCount() - start;
-    const DWORD left = elapsed >= kEchoWaitMs ? 0 : kEchoWaitMs - elapsed;
-    const DWORD wait = WaitForSingleObject(receive->overlapped.hEvent, left);
+    const DWORD wait =
+        elapsed >= kEchoWaitMs ? WAIT_TIMEOUT : WaitForSingleObject(receive->overlapped.hEvent, kEchoWaitMs - elapsed);
     if (wait == WAIT_TIMEOUT) {
       LogInfo() << L"ping request timed out...";
       return EchoOutcome::kUnanswered;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -166,6 +167,27 @@ TEST(PingHost, ParallelCallsTakeOnlyTheirOwnReplies) {
   for (std::int32_t& result : results) threads.emplace_back([&result] { result = PingHost("127.0.0.1"); });
   for (std::thread& t : threads) t.join();
   for (std::int32_t result : results) EXPECT_GE(result, 0);
+}
+
+// The probe frees its receive record only after a pending receive has ended;
+// closing the socket must end it promptly, or every unanswered probe would
+// stall in its release.
+TEST(PostEchoReceive, ClosingTheSocketEndsAPendingReceive) {
+  const std::string unavailable = RawSocketUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  WSADATA data;
+  ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+  SOCKET s = WSASocketW(AF_INET, SOCK_RAW, IPPROTO_ICMP, nullptr, 0, WSA_FLAG_OVERLAPPED);
+  ASSERT_NE(INVALID_SOCKET, s);
+  sockaddr_in any = Address("0.0.0.0");
+  ASSERT_EQ(0, bind(s, reinterpret_cast<const sockaddr*>(&any), sizeof(any)));
+  auto receive = std::make_unique<EchoReceive>();
+  receive->overlapped.hEvent = WSACreateEvent();
+  ASSERT_EQ(0, PostEchoReceive(s, receive.get()));
+  closesocket(s);
+  EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(receive->overlapped.hEvent, 2000));
+  WSACloseEvent(receive->overlapped.hEvent);
+  WSACleanup();
 }
 
 TEST(PingHost, NameThatDoesNotResolveFailsAtOnce) {
