@@ -62,6 +62,8 @@ start_all() {
   exec 9>"$dir/lock"
   flock 9
   start_display || return 1
+  # Wine processes started here (the desktop among them) must see the display.
+  export DISPLAY=$(cat "$dir/display")
   start_wine
   flock -u 9
 }
