@@ -105,7 +105,7 @@ EchoOutcome AwaitEchoReply(PingCall* call, DWORD start) {
   }
 }
 
-// Steps 2 to 12 of a call: resolve, open, send the ten echoes and wait for
+// The body of a call: resolve, open, send the ten echoes and wait for
 // their replies. 0, or -1 when a step failed.
 std::int32_t RunPingCall(const char* host, PingCall* call) {
   call->destinations = ResolvePingAddress(host, AF_UNSPEC);
@@ -181,7 +181,7 @@ std::int32_t RunPingCall(const char* host, PingCall* call) {
   return 0;
 }
 
-// Steps 13 and 14: frees what the call acquired.
+// Frees what the call acquired, whichever step it stopped at.
 void ReleasePingCall(PingCall* call) {
   if (call->destinations != nullptr) freeaddrinfo(call->destinations);
   if (call->bindAddress != nullptr) freeaddrinfo(call->bindAddress);
