@@ -1,0 +1,213 @@
+// The update controller on its own: the status texts, the getters in every
+// status (never dividing by zero), and the rules for starting and stopping a
+// run, with runs whose work the test controls.
+#include "update_control.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+
+#include "auto_updater.h"
+#include "download.h"
+
+namespace {
+
+TEST(UpdateStatusTexts, TableHoldsTheTextsTheWindowShows) {
+  EXPECT_STREQ(L"更新成功", kUpdateStatusText[kStatusSucceeded]);
+  EXPECT_STREQ(L"检测升级中", kUpdateStatusText[kStatusChecking]);
+  EXPECT_STREQ(L"文件更新失败,磁盘剩余空间不足", kUpdateStatusText[kStatusDiskFull]);
+  EXPECT_STREQ(L"请先关闭其他正在运行的客户端", kUpdateStatusText[kStatusGameClientRunning]);
+  EXPECT_STREQ(L"更新失败，请重新尝试更新或者下载安装对应版本号的升级补丁包。", kUpdateStatusText[24]);
+  EXPECT_STREQ(kUpdateStatusText[8], kUpdateStatusText[9]);
+  // The two multi-line texts break with CR LF, twice each.
+  for (const int status : {kStatusContinueAnyway, kStatusFileLocked}) {
+    const std::wstring text = kUpdateStatusText[status];
+    int breaks = 0;
+    for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at + 2)) ++breaks;
+    EXPECT_EQ(2, breaks) << status;
+  }
+  for (int status = 0; status < kUpdateStatusCount; ++status) EXPECT_NE(nullptr, kUpdateStatusText[status]);
+  EXPECT_STREQ(L"", UpdateStatusText(25));
+  EXPECT_STREQ(L"", UpdateStatusText(-1));
+
+  EXPECT_STREQ(L"", kZoneInfoResultText[0]);
+  EXPECT_STREQ(L"已经最新版本!", kZoneInfoResultText[1]);
+  EXPECT_STREQ(kZoneInfoResultText[4], kZoneInfoResultText[8]);
+  EXPECT_STREQ(L"更新成功", kZoneInfoResultText[9]);
+}
+
+TEST(LockedFileName, IsSharedBetweenThreads) {
+  SetLockedFileName(L"data\\x.dll");
+  std::wstring seen;
+  struct Reader {
+    static DWORD WINAPI Read(LPVOID out) {
+      *static_cast<std::wstring*>(out) = GetLockedFileName();
+      return 0;
+    }
+  };
+  HANDLE reader = CreateThread(nullptr, 0, &Reader::Read, &seen, 0, nullptr);
+  WaitForSingleObject(reader, INFINITE);
+  CloseHandle(reader);
+  EXPECT_EQ(L"data\\x.dll", seen);
+  SetLockedFileName(L"");
+}
+
+std::uint32_t g_fakeNow = 0;
+std::uint32_t FakeTick() { return g_fakeNow; }
+
+TEST(UpdateControlGetters, FollowTheStatusWithoutARun) {
+  UpdateControl control;
+  control.tickCount = &FakeTick;
+  EXPECT_EQ(L"检测升级中", control.GetStatusText());
+  EXPECT_EQ(100.0f, control.GetTotalProgress());
+
+  struct Case {
+    std::int32_t status;
+    float file;
+    float total;
+  };
+  // Statuses 1, 6 and 12 ask the run, which does not exist yet: 0, not a crash.
+  const Case cases[] = {{0, 100, 100},  {5, 100, 100}, {1, 0, 100}, {6, 0, 0},  {12, 0, 0}, {3, 0, 0},
+                        {4, 0, 0},      {9, 0, 0},     {17, 0, 0},  {19, 0, 0}, {21, 0, 0}};
+  g_totalDownloadBytes.store(1000);
+  for (const Case& c : cases) {
+    control.SetStatus(c.status);
+    EXPECT_EQ(c.file, control.GetFileProgress()) << c.status;
+    EXPECT_EQ(c.total, control.GetTotalProgress()) << c.status;
+    if (c.status != kStatusUpdating) {
+      EXPECT_EQ(0u, control.GetDownloadSpeed()) << c.status;
+    }
+    EXPECT_EQ(std::wstring(kUpdateStatusText[c.status]), control.GetStatusText());
+  }
+  g_totalDownloadBytes.store(0);
+}
+
+TEST(UpdateControlGetters, SpeedIsBytesPerMillisecondSinceTheStart) {
+  UpdateControl control;
+  control.tickCount = &FakeTick;
+  control.SetStatus(kStatusUpdating);
+  struct Case {
+    std::uint32_t start, now;
+    std::int32_t bytes;
+    std::uint32_t speed;
+  };
+  const Case cases[] = {
+      {10000, 12500, 5000000, 2000},          // the ordinary case
+      {10000, 10000, 5000000, 0},             // the same millisecond: no division
+      {0xFFFFFF00u, 0x100, 512 * 7, 7},       // the tick count wrapped
+      {1, 2, -1, 0xFFFFFFFFu},                // a counter past 2 GiB reads as unsigned
+  };
+  for (const Case& c : cases) {
+    control.SetStartTick(c.start);
+    g_fakeNow = c.now;
+    g_totalDownloadBytes.store(c.bytes);
+    EXPECT_EQ(c.speed, control.GetDownloadSpeed()) << c.start << " " << c.now;
+  }
+  g_totalDownloadBytes.store(0);
+}
+
+struct Event {
+  HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ~Event() { CloseHandle(h); }
+};
+
+// A run whose work waits for the test, then stores a final status of its own.
+class HeldRun : public AutoUpdater {
+ public:
+  HeldRun(UpdateControl& control, const std::vector<std::uint16_t>& ids) : AutoUpdater(control, ids, L"C:\\") {}
+  ~HeldRun() override { WaitForEnd(); }
+  void Run() override {
+    statusAtStart.store(control_->GetStatus());
+    SetEvent(started.h);
+    WaitForSingleObject(release.h, INFINITE);
+    control_->SetStatus(finalStatus);
+  }
+  UpdateControl* control_ = nullptr;
+  std::atomic<std::int32_t> statusAtStart{-1};
+  std::int32_t finalStatus = kStatusSucceeded;
+  Event started;
+  Event release;
+};
+
+HeldRun* g_lastRun = nullptr;
+
+AutoUpdater* MakeHeldRun(UpdateControl& control, const std::vector<std::uint16_t>& ids) {
+  auto* run = new HeldRun(control, ids);
+  run->control_ = &control;
+  g_lastRun = run;
+  return run;
+}
+
+void WaitUntilEnded(UpdateControl& control) {
+  for (int i = 0; i < 500 && control.IsUpdateRunning(); ++i) Sleep(10);
+  ASSERT_FALSE(control.IsUpdateRunning());
+}
+
+TEST(UpdateControlStart, StoresCheckingBeforeTheRunAndRefusesASecondRun) {
+  UpdateControl control;
+  control.SetRunFactory(&MakeHeldRun);
+  control.SetStatus(kStatusFailed);  // the final status of an earlier run
+
+  ASSERT_TRUE(control.StartUpdate({1, 2}));
+  HeldRun* first = g_lastRun;
+  EXPECT_EQ(kStatusChecking, control.GetStatus());
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(first->started.h, 5000));
+  EXPECT_EQ(kStatusChecking, first->statusAtStart.load());
+  EXPECT_EQ((std::vector<std::uint16_t>{1, 2}), first->serverIds());
+
+  // While the run's thread lives, another start is refused and changes nothing.
+  control.SetStatus(kStatusUpdating);
+  EXPECT_TRUE(control.IsUpdateRunning());
+  EXPECT_FALSE(control.StartUpdate({3}));
+  EXPECT_EQ(first, control.updater());
+  EXPECT_EQ(kStatusUpdating, control.GetStatus());
+
+  first->finalStatus = kStatusDiskFull;
+  SetEvent(first->release.h);
+  WaitUntilEnded(control);
+  EXPECT_EQ(kStatusDiskFull, control.GetStatus());
+
+  // Once it has ended a new run replaces it.
+  ASSERT_TRUE(control.StartUpdate({3}));
+  EXPECT_NE(first, control.updater());
+  EXPECT_EQ(kStatusChecking, control.GetStatus());
+  SetEvent(g_lastRun->release.h);
+  WaitUntilEnded(control);
+}
+
+TEST(UpdateControlStop, StoresTheStatusButDoesNotShortenTheRun) {
+  UpdateControl control;
+  control.StopUpdate(kStatusStopped);  // no run ever started
+  EXPECT_EQ(kStatusStopped, control.GetStatus());
+  EXPECT_EQ(nullptr, control.updater());
+
+  control.SetRunFactory(&MakeHeldRun);
+  ASSERT_TRUE(control.StartUpdate({1}));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_lastRun->started.h, 5000));
+  control.StopUpdate(kStatusStopped);
+  EXPECT_EQ(kStatusStopped, control.GetStatus());
+  EXPECT_FALSE(g_lastRun->IsRunning());
+  Sleep(50);
+  EXPECT_TRUE(control.IsUpdateRunning());  // the run goes on to its end
+  g_lastRun->finalStatus = kStatusSucceeded;
+  SetEvent(g_lastRun->release.h);
+  WaitUntilEnded(control);
+  EXPECT_EQ(kStatusSucceeded, control.GetStatus());
+}
+
+TEST(UpdateControlGetters, AskTheRunWithoutDividingByZero) {
+  UpdateControl control;
+  control.SetRunFactory(&MakeHeldRun);
+  ASSERT_TRUE(control.StartUpdate({1}));
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(g_lastRun->started.h, 5000));
+  // A run with empty lists and no running download.
+  control.SetStatus(kStatusUpdating);
+  EXPECT_EQ(0.0f, control.GetTotalProgress());
+  EXPECT_EQ(100.0f, control.GetFileProgress());
+  SetEvent(g_lastRun->release.h);
+  WaitUntilEnded(control);
+}
+
+}  // namespace
