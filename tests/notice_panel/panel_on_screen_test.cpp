@@ -1,0 +1,219 @@
+// Calls the library's export as the game does and watches the panel from
+// another thread while the call blocks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "pixels.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using DrawFunction = void (*)();
+
+constexpr int kPanelWidth = 256;
+constexpr int kPanelHeight = 92;
+// A pixel near the bar's right end, in panel and in bar coordinates.
+constexpr POINT kFullBarProbe = {73 + 168, 32 + 17};
+constexpr POINT kBarProbe = {168, 17};
+constexpr wchar_t kScreenshot[] = L"notice_panel_screenshot.png";
+
+struct Observation {
+  bool seen = false;
+  RECT rect = {};
+  LONG_PTR exStyle = 0;
+  bool regionSet = false;
+  bool regionHasCorner = true;
+  bool regionHasCentre = false;
+  Picture lastCapture;
+};
+
+HWND FindPanel(DWORD threadId) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      threadId,
+      [](HWND window, LPARAM param) -> BOOL {
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (IsWindowVisible(window) && lstrcmpW(className, L"#32770") == 0) {
+          *reinterpret_cast<HWND*>(param) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+void Observe(HWND panel, Observation& seen) {
+  seen.seen = true;
+  GetWindowRect(panel, &seen.rect);
+  seen.exStyle = GetWindowLongPtrW(panel, GWL_EXSTYLE);
+  HRGN region = CreateRectRgn(0, 0, 0, 0);
+  if (GetWindowRgn(panel, region) != ERROR) {
+    seen.regionSet = true;
+    seen.regionHasCorner = PtInRegion(region, 0, 0) != FALSE;
+    seen.regionHasCentre = PtInRegion(region, kPanelWidth / 2, kPanelHeight / 2) != FALSE;
+  }
+  DeleteObject(region);
+  if (seen.rect.right - seen.rect.left == kPanelWidth) seen.lastCapture = CaptureWindow(panel);
+}
+
+// The host path of a file in the current folder, through Wine's own export.
+std::string HostPath(const wchar_t* name) {
+  using ToUnix = char* (*)(const wchar_t*);
+  auto toUnix = reinterpret_cast<ToUnix>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  wchar_t full[MAX_PATH] = {};
+  if (toUnix == nullptr || GetFullPathNameW(name, MAX_PATH, full, nullptr) == 0) return std::string();
+  char* unixName = toUnix(full);
+  if (unixName == nullptr) return std::string();
+  std::string path = unixName;
+  HeapFree(GetProcessHeap(), 0, unixName);
+  return path;
+}
+
+// Photographs the panel as the X server shows it (shape included) with the
+// host's xwd. Wine starts host programs but cannot wait for them, so the file
+// appears under its final name only when it is complete.
+void StartScreenshot(const RECT& rect, const std::string& hostPath) {
+  char command[1024];
+  std::snprintf(command, sizeof(command),
+                "Z:\\bin\\sh -c \"xwd -root -silent | convert xwd:- -crop %ldx%ld+%ld+%ld +repage "
+                "'%s.tmp.png' && mv '%s.tmp.png' '%s'\"",
+                rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top, hostPath.c_str(),
+                hostPath.c_str(), hostPath.c_str());
+  std::wstring wide(command, command + std::char_traits<char>::length(command));
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process = {};
+  if (CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+}
+
+bool WaitForFile(const wchar_t* name, DWORD timeoutMs) {
+  for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
+    if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
+class PanelLibrary {
+ public:
+  explicit PanelLibrary(const wchar_t* name) : module_(LoadLibraryW(name)) {
+    if (module_ != nullptr) draw_ = reinterpret_cast<DrawFunction>(GetProcAddress(module_, "DrawVyrdtestDlg"));
+  }
+  ~PanelLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+  }
+  HMODULE Module() const { return module_; }
+  DrawFunction Draw() const { return draw_; }
+
+ private:
+  HMODULE module_;
+  DrawFunction draw_ = nullptr;
+};
+
+// Runs one call on this thread while another thread watches the panel; the
+// watcher presses Enter on the panel once, which must not close it. With a
+// screenshot path, the screen is photographed once the bar is full.
+double CallAndWatch(DrawFunction draw, Observation& seen, COLORREF fullBarPixel, const std::string& screenshot) {
+  DWORD caller = GetCurrentThreadId();
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    bool enterSent = false;
+    bool photographed = screenshot.empty();
+    while (!done) {
+      if (HWND panel = FindPanel(caller)) {
+        if (!enterSent) {
+          PostMessageW(panel, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+          enterSent = true;
+        }
+        Observe(panel, seen);
+        if (!photographed && !seen.lastCapture.pixels.empty() &&
+            seen.lastCapture.At(kFullBarProbe.x, kFullBarProbe.y) == fullBarPixel) {
+          StartScreenshot(seen.rect, screenshot);
+          photographed = true;
+        }
+      }
+      Sleep(20);
+    }
+  });
+  Clock::time_point start = Clock::now();
+  draw();
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  done = true;
+  watcher.join();
+  return seconds;
+}
+
+COLORREF PixelOf(HMODULE module, int id, int x, int y) {
+  HBITMAP bitmap = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+  Picture picture = ReadBitmap(bitmap);
+  DeleteObject(bitmap);
+  return picture.At(x, y);
+}
+
+TEST(NoticePanelOnScreen, TwoCallsShowTheShapedTopmostPanelAndCloseIt) {
+  PanelLibrary library(L"Ovrelle.dll");
+  ASSERT_NE(library.Draw(), nullptr);
+  // Bottom right, the caption height in from the right edge, inside the work
+  // area (Wine reports a full-screen height beyond the screen's).
+  const int caption = GetSystemMetrics(SM_CYCAPTION);
+  RECT workArea = {};
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETWORKAREA, 0, &workArea, 0));
+  const LONG expectedLeft = std::min(GetSystemMetrics(SM_CXFULLSCREEN) - caption - kPanelWidth,
+                                     static_cast<int>(workArea.right) - kPanelWidth);
+  const LONG expectedTop = std::min(GetSystemMetrics(SM_CYFULLSCREEN) + caption - kPanelHeight,
+                                    static_cast<int>(workArea.bottom) - kPanelHeight);
+  const COLORREF fullBarPixel = PixelOf(library.Module(), 130, kBarProbe.x, kBarProbe.y);
+  DeleteFileW(kScreenshot);
+  const std::string screenshot = HostPath(kScreenshot);
+
+  for (int call = 1; call <= 2; ++call) {
+    SCOPED_TRACE(call == 1 ? "first call" : "second call");
+    Observation seen;
+    double seconds = CallAndWatch(library.Draw(), seen, fullBarPixel, call == 1 ? screenshot : std::string());
+    EXPECT_GE(seconds, 1.8);
+    EXPECT_LE(seconds, 3.5);
+    ASSERT_TRUE(seen.seen);
+    EXPECT_EQ(seen.rect.left, expectedLeft);
+    EXPECT_EQ(seen.rect.top, expectedTop);
+    EXPECT_EQ(seen.rect.right - seen.rect.left, kPanelWidth);
+    EXPECT_EQ(seen.rect.bottom - seen.rect.top, kPanelHeight);
+    EXPECT_TRUE(seen.exStyle & WS_EX_TOOLWINDOW);
+    EXPECT_TRUE(seen.exStyle & WS_EX_TOPMOST);
+    EXPECT_TRUE(seen.regionSet);
+    EXPECT_FALSE(seen.regionHasCorner);
+    EXPECT_TRUE(seen.regionHasCentre);
+    EXPECT_EQ(FindPanel(GetCurrentThreadId()), nullptr) << "the panel is gone when the call returns";
+
+    // The last look came after the bar was full: the window shows the
+    // panel's badge and the bar's right end.
+    const Picture& shown = seen.lastCapture;
+    ASSERT_EQ(shown.width, kPanelWidth);
+    EXPECT_EQ(shown.At(38, 52), PixelOf(library.Module(), 129, 38, 52));
+    EXPECT_EQ(shown.At(kFullBarProbe.x, kFullBarProbe.y), fullBarPixel);
+  }
+  // The screenshot is a test artefact for people to look at.
+  EXPECT_TRUE(WaitForFile(kScreenshot, 5000)) << "no screenshot from xwd";
+}
+
+TEST(NoticePanelOnScreen, WithoutThePanelBitmapTheCallReturnsAtOnce) {
+  PanelLibrary library(L"ovrelle_without_panel.dll");
+  ASSERT_NE(library.Draw(), nullptr);
+  Clock::time_point start = Clock::now();
+  library.Draw()();
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
+  EXPECT_EQ(FindPanel(GetCurrentThreadId()), nullptr);
+}
+
+}  // namespace
