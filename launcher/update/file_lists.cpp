@@ -49,16 +49,16 @@ void GetFileMd5(const std::wstring& path, std::wstring& digest) {
 
 void CompareHashList(const std::wstring& installRoot, const std::wstring& hashListPath,
                      UniquePathList& updateFiles, std::vector<std::wstring>& rejected) {
-  const std::vector<std::wstring> keys = ParseHashListKeys(ReadProfileSection(hashListPath, kHashListSection));
+  const std::wstring section = ReadProfileSection(hashListPath, kHashListSection);
+  const std::vector<std::wstring> keys = ParseHashListKeys(section);
+  const ProfileSectionIndex digests(section);
   for (const std::wstring& key : keys) {
     // Resource-folder files come through the resource list; an empty key
     // names no file.
     if (key.empty() || IsInResourceFolder(key)) continue;
     std::wstring file;
     if (!JoinOrReject(installRoot, key, L"hashfile.ini", file, rejected)) continue;
-    const std::wstring expected =
-        FileExists(file) ? ReadProfileValue(hashListPath, kHashListSection, key) : std::wstring();
-    if (NeedsFetch(file, expected)) updateFiles.Append(key);
+    if (NeedsFetch(file, digests.Find(key))) updateFiles.Append(key);
   }
 }
 
@@ -68,15 +68,13 @@ void CompareResourceList(const std::wstring& installRoot, UniquePathList& resour
   std::vector<std::wstring> paths;
   if (!FileExists(listFile) || !ReadResourceListFile(listFile, paths)) return;
 
-  const std::wstring resourceDigests = installRoot + kResourceDigestsName;
-  const std::wstring fullPathDigests = installRoot + kFullPathDigestsName;
+  const ProfileSectionIndex resourceDigests(installRoot + kResourceDigestsName, kResourceDigestSection);
+  const ProfileSectionIndex fullPathDigests(installRoot + kFullPathDigestsName, kResourceDigestSection);
   resourceFiles.Clear();
   for (const std::wstring& path : paths) {
     if (path.empty()) continue;
     std::wstring file;
     if (!JoinOrReject(installRoot, path, kResourceListName, file, rejected)) continue;
-    const std::wstring expected =
-        FileExists(file) ? ExpectedResourceDigest(resourceDigests, fullPathDigests, path) : std::wstring();
-    if (NeedsFetch(file, expected)) resourceFiles.Append(path);
+    if (NeedsFetch(file, ExpectedResourceDigest(resourceDigests, fullPathDigests, path))) resourceFiles.Append(path);
   }
 }

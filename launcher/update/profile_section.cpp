@@ -27,3 +27,41 @@ std::wstring ReadProfileValue(const std::wstring& file, const wchar_t* section, 
   const DWORD length = GetPrivateProfileStringW(section, key.c_str(), L"", value, 1024, file.c_str());
   return std::wstring(value, length);
 }
+
+namespace {
+
+std::wstring Trimmed(const std::wstring& text) {
+  const std::size_t first = text.find_first_not_of(L" \t");
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(L" \t") - first + 1);
+}
+
+std::wstring KeyIdentity(const std::wstring& key) {
+  std::wstring identity = Trimmed(key);
+  if (!identity.empty()) CharUpperBuffW(&identity[0], static_cast<DWORD>(identity.size()));
+  return identity;
+}
+
+}  // namespace
+
+ProfileSectionIndex::ProfileSectionIndex(const std::wstring& section) {
+  std::size_t start = 0;
+  while (start < section.size()) {
+    std::size_t end = section.find(L'\0', start);
+    if (end == std::wstring::npos) end = section.size();
+    const std::wstring line = section.substr(start, end - start);
+    start = end + 1;
+    const std::size_t equals = line.find(L'=');
+    if (equals == std::wstring::npos) continue;
+    std::wstring value = Trimmed(line.substr(equals + 1));
+    if (value.size() >= 2 && (value.front() == L'"' || value.front() == L'\'') && value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    values_.emplace(KeyIdentity(line.substr(0, equals)), value.substr(0, 1023));
+  }
+}
+
+std::wstring ProfileSectionIndex::Find(const std::wstring& key) const {
+  const auto found = values_.find(KeyIdentity(key));
+  return found == values_.end() ? std::wstring() : found->second;
+}

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "profile_section.h"
 
 const wchar_t kResourceListName[] = L"UpgradeResList.ini";
 const wchar_t kResourceDigestsName[] = L"system\\Resource.ini";
@@ -36,11 +35,11 @@ std::wstring ResourceDigestKey(const std::wstring& path) {
   return key;
 }
 
-std::wstring ExpectedResourceDigest(const std::wstring& resourceDigests, const std::wstring& fullPathDigests,
-                                    const std::wstring& path) {
-  std::wstring digest = ReadProfileValue(resourceDigests, kResourceDigestSection, ResourceDigestKey(path));
+std::wstring ExpectedResourceDigest(const ProfileSectionIndex& resourceDigests,
+                                    const ProfileSectionIndex& fullPathDigests, const std::wstring& path) {
+  std::wstring digest = resourceDigests.Find(ResourceDigestKey(path));
   const std::size_t bar = digest.find(L'|');
   if (bar != std::wstring::npos) digest = digest.substr(bar + 1);
-  if (digest.empty()) digest = ReadProfileValue(fullPathDigests, kResourceDigestSection, path);
+  if (digest.empty()) digest = fullPathDigests.Find(path);
   return digest;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "profile_section.h"
+
 extern const wchar_t kResourceListName[];      // "UpgradeResList.ini"
 extern const wchar_t kResourceDigestsName[];   // "system\Resource.ini"
 extern const wchar_t kFullPathDigestsName[];   // "system\FullPathHash.ini"
@@ -25,5 +27,6 @@ std::wstring ResourceDigestKey(const std::wstring& path);
 // first "|" of the path's key in Resource.ini (the whole value when it holds
 // no "|"); when that is empty, the value of the path as written in
 // FullPathHash.ini. Empty when neither gives one.
-std::wstring ExpectedResourceDigest(const std::wstring& resourceDigests, const std::wstring& fullPathDigests,
-                                    const std::wstring& path);
+// The two arguments are the "Resources" sections of those files.
+std::wstring ExpectedResourceDigest(const ProfileSectionIndex& resourceDigests,
+                                    const ProfileSectionIndex& fullPathDigests, const std::wstring& path);

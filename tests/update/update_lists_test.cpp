@@ -135,7 +135,8 @@ TEST(ResourceDigests, ResourceIniFirstThenFullPathHash) {
                              "empty=data\\empty.dat|\r\n"));
   ASSERT_TRUE(WriteFileBytes(dir / L"FullPathHash.ini",
                              "[Resources]\r\ndata\\empty.dat=F00\r\ndata\\other.dat=BEEF\r\n"));
-  const std::wstring res = dir / L"Resource.ini", full = dir / L"FullPathHash.ini";
+  const ProfileSectionIndex res(dir / L"Resource.ini", kResourceDigestSection);
+  const ProfileSectionIndex full(dir / L"FullPathHash.ini", kResourceDigestSection);
   EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"data\\tex\\Stone.Big.dds"));
   // Another file with the same name before its first dot shares the entry.
   EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"maps/stone.v2.dds"));
@@ -158,6 +159,25 @@ TEST(ProfileSection, SectionLargerThanTheFirstBufferIsReadWhole) {
   const Paths keys = ParseHashListKeys(section);
   ASSERT_EQ(static_cast<std::size_t>(lines), keys.size());
   EXPECT_EQ(L"data\\folder\\file39999.dat", keys.back());
+}
+
+TEST(ProfileSection, IndexAnswersLikeTheProfileFunctions) {
+  TempDir dir(L"index");
+  const std::string longValue(1500, 'f');
+  ASSERT_TRUE(WriteFileBytes(dir / L"list.ini",
+                             "[HASH]\r\nplain.dat=abc\r\n  spaced.dat  =  def  \r\nQuoted.dat=\"9a\"\r\n"
+                             "single.dat='7b'\r\nhalf.dat=\"8c\r\nMixed.DAT=first\r\nmixed.dat=second\r\n"
+                             "x@at.dat=11\r\nempty.dat=\r\nlong.dat=" + longValue + "\r\nnovalue\r\n"
+                             "tab.dat\t=\tghi\r\n[OTHER]\r\nother.dat=zz\r\n"));
+  const std::wstring file = dir / L"list.ini";
+  const ProfileSectionIndex index(file, kHashListSection);
+  for (const wchar_t* key : {L"plain.dat", L"PLAIN.DAT", L"spaced.dat", L"quoted.dat", L"single.dat", L"half.dat",
+                             L"mixed.dat", L"at.dat", L"x@at.dat", L"empty.dat", L"long.dat", L"novalue",
+                             L"tab.dat", L"other.dat", L"missing.dat"}) {
+    EXPECT_EQ(ReadProfileValue(file, kHashListSection, key), index.Find(key))
+        << testing::PrintToString(std::wstring(key));
+  }
+  EXPECT_EQ(L"first", index.Find(L"mixed.dat"));
 }
 
 // An installation in a temporary folder.

@@ -1,0 +1,62 @@
+#include "single_file_fetch.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+#include "ansi_text.h"
+#include "download_proxy.h"
+#include "download_result.h"
+#include "http_download.h"
+#include "logger.h"
+#include "memory_container.h"
+
+std::wstring g_proxyServerIp;
+std::int32_t g_proxyServerPort = -1;
+
+namespace {
+
+constexpr std::uint32_t kTimeoutMs = 10000;
+constexpr std::uint32_t kRetryLimit = 10;
+
+}  // namespace
+
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
+  std::wstring url = address;
+  for (wchar_t& c : url) {
+    if (c == L'\\') c = L'/';
+  }
+  CImplHttpDownload download;
+  if (g_proxyServerIp.empty()) {
+    download.SetProxy(new CHttpProxyNone);
+  } else {
+    download.SetProxy(new CHttpGetProxy(g_proxyServerIp, g_proxyServerPort));
+  }
+  download.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs);
+  download.SetRetryLimits(kRetryLimit, kRetryLimit, kRetryLimit);
+  download.Start(url, sink);
+  if (download.transferThread()) WaitForSingleObject(download.transferThread(), INFINITE);
+  download.ReleaseContainer();
+  return download.lastResult();
+}
+
+std::wstring DownloadedText(const char* bytes, std::int64_t size) {
+  if (!bytes || size <= 0) return std::wstring();
+  const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(size));
+  const std::size_t length =
+      zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : static_cast<std::size_t>(size);
+  return FromAnsi(std::string(bytes, length));
+}
+
+bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text) {
+  const std::wstring address = baseAddress + fileName;
+  LogInfo() << L"下载" << fileName << L"地址为:" << address;
+  MemoryContainer memory;
+  const std::int32_t result = HttpFetchFile(&memory, address);
+  text = DownloadedText(memory.GetData(), memory.GetDataSize());
+  if (result != Success_Download) return false;
+  LogInfo() << L"Download file succes!---";
+  LogInfo() << text;
+  LogInfo() << L"---Download file succes!";
+  return true;
+}

@@ -1,0 +1,30 @@
+// Fetching one server file into one sink with the launcher's fixed download
+// settings, blocking the calling thread until the download has ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class Container;
+
+// The HTTP proxy of local.ini ("ProxyServerIP", "ProxyServerPort"); written
+// once by the main window's set-up before any thread fetches. An empty
+// address means no proxy; the port is -1 when none is set.
+extern std::wstring g_proxyServerIp;
+extern std::int32_t g_proxyServerPort;
+
+// Downloads `address` (every "\" is sent as "/") into `sink`, which stays the
+// caller's: through the proxy when one is set, time-outs 10000 ms, retry
+// limits 10. Returns the download's last result: Success_Download (3) when the
+// whole body is in the sink, Error_DiskSpace (24) when the disk is too full
+// for it, another code for any other failure.
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address);
+
+// Downloads `baseAddress` immediately followed by `fileName` into memory and
+// gives the body as text (system ANSI code page, up to its first zero byte);
+// after a failure `text` holds whatever arrived. True when the body arrived
+// whole.
+bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text);
+
+// The bytes of a download as text: ANSI code page, up to the first zero byte.
+std::wstring DownloadedText(const char* bytes, std::int64_t size);
