@@ -1,5 +1,6 @@
 #include "fault_http_server.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -192,6 +193,14 @@ RequestHandler ServeFiles(std::map<std::string, std::string> files, FileReplyOpt
     header += "Content-Length: " + std::to_string(part.size()) + "\r\n" + options.extraHeaders +
               "Connection: close\r\n\r\n";
 
+    const bool plain = options.headerSplitAt == 0 && options.slowPieceBytes == 0 &&
+                       std::none_of(options.breaks.begin(), options.breaks.end(),
+                                    [&](const ReplyBreak& cut) { return cut.request == request.index; });
+    if (plain) {
+      // One write, so a small body arrives with its header as servers usually send it.
+      connection.Send(header + part + options.trailingBytes);
+      return;
+    }
     if (options.headerSplitAt > 0 && options.headerSplitAt < header.size()) {
       if (!connection.Send(header.substr(0, options.headerSplitAt))) return;
       connection.Stall(50);

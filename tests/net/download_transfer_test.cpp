@@ -1,0 +1,399 @@
+// The body transfer: exact bytes into both sinks, resuming after broken
+// reads, replies to resumed requests that must not corrupt the body, sink
+// failures, the free-space check, stopping, and ten downloads at once.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "download_runner.h"
+#include "fault_http_server.h"
+#include "file_bytes.h"
+#include "file_container.h"
+#include "memory_container.h"
+#include "temp_dir.h"
+
+namespace {
+
+std::string SinkBytes(MemoryContainer& sink) { return std::string(sink.GetData(), std::size_t(sink.GetDataSize())); }
+
+// Runs the jobs on threads of their own and waits for all of them.
+void RunTogether(const std::vector<std::function<void()>>& jobs) {
+  std::vector<std::thread> threads;
+  for (const auto& job : jobs) threads.emplace_back(job);
+  for (std::thread& thread : threads) thread.join();
+}
+
+DownloadSettings QuickResume() {
+  DownloadSettings settings;
+  settings.receiveTimeoutMs = 300;
+  return settings;
+}
+
+// A sink that takes `room` bytes and then fails with `error`.
+class FailingSink : public MemoryContainer {
+ public:
+  FailingSink(std::int32_t room, DWORD error) : m_room(room), m_error(error) {}
+  bool Write(const char* data, std::int32_t length) override {
+    if (length > m_room) {
+      SetLastError(m_error);
+      return false;
+    }
+    m_room -= length;
+    return MemoryContainer::Write(data, length);
+  }
+
+ private:
+  std::int32_t m_room;
+  DWORD m_error;
+};
+
+std::uint64_t g_freeBytes = 0;
+bool FixedFreeSpace(const std::wstring&, std::uint64_t* bytes) {
+  *bytes = g_freeBytes;
+  return true;
+}
+bool UnknownFreeSpace(const std::wstring&, std::uint64_t*) { return false; }
+
+}  // namespace
+
+TEST(DownloadTransfer, ExactBytesInBothSinksAtEverySize) {
+  TempDir dir;
+  for (std::size_t size : {0u, 1u, 4095u, 4096u, 4097u, 64u * 1024u, 1024u * 1024u}) {
+    SCOPED_TRACE(size);
+    const std::string body = PatternBytes(size, std::uint32_t(size) + 11);
+    FaultHttpServer server(ServeFiles({{"/f.bin", body}}));
+    const std::wstring url = LocalUrl(server.port(), L"/f.bin");
+    const std::wstring path = dir / (L"sub\\f" + std::to_wstring(size) + L".bin");
+    MemoryContainer memory;
+    DownloadOutcome inMemory, onDisk;
+    RunTogether({[&] { inMemory = RunDownload(url, &memory); },
+                 [&] {
+                   FileContainer file(path);
+                   onDisk = RunDownload(url, &file);
+                 }});
+    EXPECT_EQ(inMemory.result, Success_Download);
+    EXPECT_EQ(onDisk.result, Success_Download);
+    EXPECT_TRUE(SinkBytes(memory) == body);
+    EXPECT_TRUE(ReadFileBytes(path) == body);
+  }
+}
+
+TEST(DownloadTransfer, ResumesAfterABrokenReadAtAnyPoint) {
+  const std::int32_t length = 48 * 1024;
+  const std::string body = PatternBytes(std::size_t(length), 5);
+  struct Case {
+    std::int32_t at;
+    BreakKind kind;
+    DownloadOutcome outcome;
+    std::string received;
+    std::vector<RecordedRequest> requests;
+  };
+  std::vector<Case> cases;
+  for (std::int32_t at : {1, 4095, length / 2, length - 100, length - 1}) {
+    for (BreakKind kind : {BreakKind::Fin, BreakKind::Reset, BreakKind::Stall}) cases.push_back({at, kind, {}, {}, {}});
+  }
+  std::vector<std::function<void()>> jobs;
+  for (Case& c : cases) {
+    jobs.push_back([&c, &body] {
+      FileReplyOptions options;
+      options.breaks = {{1, c.at, c.kind}};  // request 0 is the probe
+      FaultHttpServer server(ServeFiles({{"/f.bin", body}}, options));
+      MemoryContainer sink;
+      c.outcome = RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, QuickResume());
+      c.received = SinkBytes(sink);
+      c.requests = server.requests();
+    });
+  }
+  RunTogether(jobs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE("break after " + std::to_string(c.at) + " bytes, kind " + std::to_string(int(c.kind)));
+    EXPECT_EQ(c.outcome.result, Success_Download);
+    EXPECT_TRUE(c.received == body);
+    ASSERT_EQ(c.requests.size(), 3u);
+    EXPECT_EQ(c.requests[1].rangeFirst, 0);
+    EXPECT_EQ(c.requests[1].rangeLast, length - 1);
+    EXPECT_EQ(c.requests[2].rangeLast, length - 1);
+    if (c.kind == BreakKind::Reset) {
+      // A reset may drop bytes the client had not read yet.
+      EXPECT_LE(c.requests[2].rangeFirst, c.at);
+    } else {
+      EXPECT_EQ(c.requests[2].rangeFirst, c.at);
+    }
+  }
+}
+
+TEST(DownloadTransfer, AWholeFileInReplyToAResumedRequestRestartsTheSink) {
+  TempDir dir;
+  const std::string body = PatternBytes(20000, 8);
+  FileReplyOptions options;
+  options.range = RangeMode::Ignore;
+  options.breaks = {{1, 12000, BreakKind::Fin}};
+  for (bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "file" : "memory");
+    FaultHttpServer server(ServeFiles({{"/f.bin", body}}, options));
+    const std::wstring url = LocalUrl(server.port(), L"/f.bin");
+    std::string received;
+    if (onDisk) {
+      {
+        FileContainer file(dir / L"f.bin");
+        EXPECT_EQ(RunDownload(url, &file, QuickResume()).result, Success_Download);
+      }
+      received = ReadFileBytes(dir / L"f.bin");
+    } else {
+      MemoryContainer memory;
+      EXPECT_EQ(RunDownload(url, &memory, QuickResume()).result, Success_Download);
+      received = SinkBytes(memory);
+    }
+    EXPECT_TRUE(received == body);
+    // Probe, body request broken at 12000, then the whole file again.
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].rangeFirst, 12000);
+  }
+}
+
+TEST(DownloadTransfer, ResumedRepliesThatDoNotContinueTheBodyFail) {
+  const std::string body = PatternBytes(20000, 9);
+  struct Case {
+    const char* name;
+    std::string contentRange;
+  } const cases[] = {
+      {"starts at 0", "0-7999/20000"},
+      {"starts later", "12001-19999/20000"},  // length does not match either
+      {"another resource", "12000-19999/30000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileReplyOptions options;
+    options.breaks = {{1, 12000, BreakKind::Fin}};
+    RequestHandler files = ServeFiles({{"/f.bin", body}}, options);
+    const std::string contentRange = c.contentRange;
+    FaultHttpServer server([&files, contentRange, &body](ServerConnection& connection, const RecordedRequest& request) {
+      if (request.index < 2) return files(connection, request);
+      connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Length: 8000\r\nContent-Range: bytes " + contentRange +
+                      "\r\n\r\n" + body.substr(0, 8000));
+    });
+    MemoryContainer sink;
+    EXPECT_EQ(RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, QuickResume()).result, Error_BodyRequest);
+    EXPECT_EQ(sink.GetDataSize(), 12000);
+    EXPECT_TRUE(SinkBytes(sink) == body.substr(0, 12000));
+  }
+}
+
+TEST(DownloadTransfer, ResumeLimitsAndFailedResumedRequests) {
+  const std::string body = PatternBytes(20000, 10);
+  // Every body reply breaks at the same point: the fourth failed read in a
+  // row ends the body (limit 3).
+  {
+    RequestHandler files = ServeFiles({{"/f.bin", body}});
+    FaultHttpServer server([&](ServerConnection& connection, const RecordedRequest& request) {
+      if (request.index == 0) return files(connection, request);
+      const std::int64_t first = request.rangeFirst;
+      const std::int64_t upTo = std::max<std::int64_t>(first, 5000);
+      connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(20000 - first) +
+                      "\r\nContent-Range: bytes " + std::to_string(first) + "-19999/20000\r\n\r\n" +
+                      body.substr(std::size_t(first), std::size_t(upTo - first)));
+    });
+    MemoryContainer sink;
+    EXPECT_EQ(RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, QuickResume()).result, Error_Incomplete);
+    EXPECT_EQ(server.requests().size(), 5u);  // probe, body, three resumed requests
+    EXPECT_TRUE(SinkBytes(sink) == body.substr(0, 5000));
+  }
+  // The resumed request is answered with an error: the body request failed.
+  {
+    FileReplyOptions options;
+    options.breaks = {{1, 7000, BreakKind::Fin}};
+    RequestHandler files = ServeFiles({{"/f.bin", body}}, options);
+    FaultHttpServer server([&](ServerConnection& connection, const RecordedRequest& request) {
+      if (request.index < 2) return files(connection, request);
+      connection.Send("HTTP/1.1 503 Busy\r\nContent-Length: 0\r\n\r\n");
+    });
+    MemoryContainer sink;
+    const DownloadOutcome outcome = RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, QuickResume());
+    EXPECT_EQ(outcome.result, Error_BodyRequest);
+    EXPECT_EQ(outcome.errorText.find(L"parse response error"), 0u);
+  }
+}
+
+TEST(DownloadTransfer, BytesBeyondTheDeclaredLengthAreNeverWritten) {
+  const std::string body = PatternBytes(30000, 12);
+  FileReplyOptions options;
+  options.trailingBytes = std::string(9000, 'X');
+  options.breaks = {{1, 10000, BreakKind::Fin}};
+  FaultHttpServer server([&](ServerConnection& connection, const RecordedRequest& request) {
+    // The resumed reply sends its part and a stray tail.
+    if (request.index == 2) {
+      connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Length: 20000\r\nContent-Range: bytes 10000-29999/30000"
+                      "\r\n\r\n" + body.substr(10000) + std::string(5000, 'Y'));
+      return;
+    }
+    ServeFiles({{"/f.bin", body}}, options)(connection, request);
+  });
+  MemoryContainer sink;
+  EXPECT_EQ(RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, QuickResume()).result, Success_Download);
+  EXPECT_TRUE(SinkBytes(sink) == body);
+}
+
+TEST(DownloadTransfer, SinkFailuresAreNeverReportedAsSuccess) {
+  TempDir dir;
+  const std::string small = "small body";
+  const std::string large = PatternBytes(30000, 13);
+  FaultHttpServer server(ServeFiles({{"/small", small}, {"/large", large}}));
+  struct Case {
+    const char* name;
+    const wchar_t* path;
+    std::int32_t room;
+    DWORD error;
+    std::int32_t result;
+  } const cases[] = {
+      {"disk full with the probe", L"/small", 0, ERROR_DISK_FULL, Error_DiskSpace},
+      {"disk full in the body", L"/large", 10000, ERROR_HANDLE_DISK_FULL, Error_DiskSpace},
+      {"other failure with the probe", L"/small", 0, ERROR_ACCESS_DENIED, Error_Incomplete},
+      {"other failure in the body", L"/large", 20000, ERROR_WRITE_FAULT, Error_Incomplete},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FailingSink sink(c.room, c.error);
+    const DownloadOutcome outcome = RunDownload(LocalUrl(server.port(), c.path), &sink);
+    EXPECT_EQ(outcome.result, c.result);
+    if (c.room == 0) {
+      EXPECT_EQ(outcome.started, c.result == Error_DiskSpace ? Error_DiskSpace : Error_Request);
+    }
+    EXPECT_EQ(outcome.errorText.find(L"write to container failed , sys error : " + std::to_wstring(c.error)), 0u);
+  }
+
+  ASSERT_TRUE(CreateDirectoryW((dir / L"taken").c_str(), nullptr));
+  for (const wchar_t* path : {L"/small", L"/large"}) {
+    FileContainer unopened(dir / L"taken");
+    EXPECT_EQ(RunDownload(LocalUrl(server.port(), path), &unopened).result, Error_Incomplete);
+  }
+}
+
+TEST(DownloadTransfer, FreeSpaceCheckAgainstTheContentLength) {
+  const std::string body = PatternBytes(10000, 14);
+  FaultHttpServer server(ServeFiles({{"/f.bin", body}}));
+  DownloadSettings settings;
+  settings.freeSpace = FixedFreeSpace;
+
+  g_freeBytes = 9999;
+  MemoryContainer tooSmall;
+  const DownloadOutcome refused = RunDownload(LocalUrl(server.port(), L"/f.bin"), &tooSmall, settings);
+  EXPECT_EQ(refused.started, Error_DiskSpace);
+  EXPECT_EQ(refused.result, Error_DiskSpace);
+  EXPECT_FALSE(refused.hadThread);
+  EXPECT_EQ(server.requests().size(), 1u);
+
+  g_freeBytes = 10000;
+  MemoryContainer exact;
+  EXPECT_EQ(RunDownload(LocalUrl(server.port(), L"/f.bin"), &exact, settings).result, Success_Download);
+  EXPECT_TRUE(SinkBytes(exact) == body);
+
+  settings.freeSpace = UnknownFreeSpace;
+  MemoryContainer unknown;
+  EXPECT_EQ(RunDownload(LocalUrl(server.port(), L"/f.bin"), &unknown, settings).result, Success_Download);
+}
+
+TEST(DownloadTransfer, StopEndsASlowOrStalledBodyPromptly) {
+  const std::string body = PatternBytes(64 * 1024, 15);
+  for (bool stalled : {false, true}) {
+    SCOPED_TRACE(stalled ? "stalled" : "slow");
+    FileReplyOptions options;
+    if (stalled) {
+      options.breaks = {{1, 100, BreakKind::Stall}};
+      options.stallMs = 5000;
+    } else {
+      options.slowPieceBytes = 1024;
+      options.slowPauseMs = 100;
+    }
+    FaultHttpServer server(ServeFiles({{"/f.bin", body}}, options));
+    CImplHttpDownload download;
+    DownloadSettings settings;
+    settings.receiveTimeoutMs = 1000;
+    PrepareDownload(download, settings);
+    MemoryContainer sink;
+    ASSERT_EQ(download.Start(LocalUrl(server.port(), L"/f.bin"), &sink), Success_Download);
+    ASSERT_NE(download.transferThread(), nullptr);
+    Sleep(300);
+    const auto stopping = std::chrono::steady_clock::now();
+    download.StopTransfer();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(1500));
+    EXPECT_EQ(download.lastResult(), Error_Incomplete);
+    EXPECT_LT(sink.GetDataSize(), std::int64_t(body.size()));
+    EXPECT_TRUE(SinkBytes(sink) == body.substr(0, std::size_t(sink.GetDataSize())));
+  }
+}
+
+TEST(DownloadTransfer, TenDownloadsAtOnceWithProgressReadFromAnotherThread) {
+  const std::size_t size = 200 * 1024;
+  std::map<std::string, std::string> files;
+  for (int i = 0; i < 10; ++i) files["/f" + std::to_string(i)] = PatternBytes(size, std::uint32_t(100 + i));
+  FaultHttpServer server(ServeFiles(files));
+
+  std::vector<std::unique_ptr<CImplHttpDownload>> downloads;
+  std::vector<std::unique_ptr<MemoryContainer>> sinks;
+  for (int i = 0; i < 10; ++i) {
+    downloads.push_back(std::make_unique<CImplHttpDownload>());
+    PrepareDownload(*downloads.back(), DownloadSettings());
+    sinks.push_back(std::make_unique<MemoryContainer>());
+  }
+  const std::int32_t totalBefore = g_totalDownloadBytes;
+  std::atomic<bool> running{true};
+  std::atomic<int> backwards{0}, beyondTotal{0}, samples{0};
+  std::thread monitor([&] {
+    std::vector<std::int32_t> last(10, 0);
+    while (running) {
+      for (int i = 0; i < 10; ++i) {
+        const std::int32_t received = downloads[i]->GetReceivedSize();
+        const std::int32_t total = downloads[i]->GetTotalSize();
+        const float progress = downloads[i]->GetProgress();
+        if (received < last[i]) ++backwards;
+        if (received > total || progress > 1.0f || progress < 0.0f) ++beyondTotal;
+        last[i] = received;
+        downloads[i]->GetSpeed();
+      }
+      ++samples;
+      Sleep(2);
+    }
+  });
+  std::vector<DownloadOutcome> outcomes(10);
+  std::vector<std::function<void()>> jobs;
+  for (int i = 0; i < 10; ++i) {
+    jobs.push_back([&, i] {
+      outcomes[i] = FinishDownload(*downloads[i], LocalUrl(server.port(), L"/f" + std::to_wstring(i)), sinks[i].get());
+    });
+  }
+  RunTogether(jobs);
+  running = false;
+  monitor.join();
+
+  for (int i = 0; i < 10; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(outcomes[i].result, Success_Download);
+    EXPECT_TRUE(SinkBytes(*sinks[i]) == files["/f" + std::to_string(i)]);
+    EXPECT_EQ(downloads[i]->GetReceivedSize(), std::int32_t(size));
+    EXPECT_EQ(downloads[i]->GetTotalSize(), std::int32_t(size));
+    EXPECT_FLOAT_EQ(downloads[i]->GetProgress(), 1.0f);
+  }
+  EXPECT_EQ(backwards, 0);
+  EXPECT_EQ(beyondTotal, 0);
+  EXPECT_GT(samples, 20);
+  EXPECT_GE(g_totalDownloadBytes - totalBefore, std::int32_t(10 * size));
+}
+
+TEST(DownloadTransfer, ProgressStaysZeroForABodyThatCameWithTheProbe) {
+  FaultHttpServer server(ServeFiles({{"/v.xml", "<version/>"}}));
+  CImplHttpDownload download;
+  PrepareDownload(download, DownloadSettings());
+  MemoryContainer sink;
+  EXPECT_EQ(FinishDownload(download, LocalUrl(server.port(), L"/v.xml"), &sink).result, Success_Download);
+  EXPECT_EQ(download.transferThread(), nullptr);
+  EXPECT_EQ(download.GetProgress(), 0.0f);
+  EXPECT_EQ(download.GetTotalSize(), 0);
+  EXPECT_EQ(download.GetReceivedSize(), 0);
+}
