@@ -25,13 +25,20 @@ display_alive() {
 
 start_display() {
   display_alive && return 0
-  local n=90
-  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  setsid Xvfb ":$n" -screen 0 1600x1200x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+  # Xvfb picks a free display number itself and writes it to fd 3, so two
+  # build folders starting at once never take the same display.
+  rm -f "$dir/display" "$dir/display.num"
+  setsid Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp \
+    </dev/null >/dev/null 2>&1 3>"$dir/display.num" &
   echo $! >"$dir/xvfb.pid"
-  echo ":$n" >"$dir/display"
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.05; done
-  echo "wine-env: Xvfb :$n did not start" >&2
+  for _ in $(seq 200); do
+    if [ -s "$dir/display.num" ] && grep -q '^[0-9][0-9]*$' "$dir/display.num"; then
+      echo ":$(cat "$dir/display.num")" >"$dir/display"
+      return 0
+    fi
+    sleep 0.05
+  done
+  echo "wine-env: Xvfb did not start" >&2
   return 1
 }
 
