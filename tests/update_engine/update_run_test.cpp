@@ -1,0 +1,451 @@
+// The update run end to end, in this process, against nginx on loopback:
+// generated server trees (make_update_server.py), a fresh installation per
+// test with current, outdated, missing and read-only files, and the final
+// status, the installed files and the requests the servers saw.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "auto_updater.h"
+#include "file_bytes.h"
+#include "file_lists.h"
+#include "temp_dir.h"
+#include "update_control.h"
+#include "update_run_host.h"
+#include "update_servers.h"
+
+namespace {
+
+UpdateServers& Servers() {
+  static UpdateServers servers;
+  return servers;
+}
+
+// Stands in for the window and start-up: answers the question as told and
+// records what the run asked for instead of ending the process.
+class RecordingHost : public IUpdateRunHost {
+ public:
+  bool AskContinueAnyway(const wchar_t* text) override {
+    ++questions;
+    lastQuestion = text;
+    return answer;
+  }
+  void KillStatusTimer() override { ++timerKills; }
+  void EndProcess() override { ++processEnds; }
+  void RestartOuterLauncher() override { ++restarts; }
+
+  bool answer = true;
+  int questions = 0;
+  std::wstring lastQuestion;
+  int timerKills = 0;
+  int processEnds = 0;
+  int restarts = 0;
+};
+
+std::wstring g_installRoot;
+
+AutoUpdater* MakeRun(UpdateControl& control, const std::vector<std::uint16_t>& ids) {
+  return new AutoUpdater(control, ids, g_installRoot);
+}
+
+struct Sample {
+  std::int32_t status;
+  float total;
+  float file;
+};
+
+struct RunResult {
+  std::int32_t status = -1;
+  std::vector<Sample> samples;
+};
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == L'\\' && i > 2) CreateDirectoryW(path.substr(0, i).c_str(), nullptr);
+  }
+  ASSERT_TRUE(WriteFileBytes(path, bytes)) << std::string(path.begin(), path.end());
+}
+
+std::wstring Local(const std::wstring& relative) {
+  std::wstring path = g_installRoot + relative;
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return path;
+}
+
+std::wstring Md5Of(const std::wstring& path) {
+  std::wstring digest;
+  GetFileMd5(path, digest);
+  return digest;
+}
+
+void FindPackagesLeft(const std::wstring& folder, std::vector<std::wstring>& found) {
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    const std::wstring name = entry.cFileName;
+    if (name == L"." || name == L"..") continue;
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      FindPackagesLeft(folder + name + L"\\", found);
+    } else if (name.size() > 3 && name.compare(name.size() - 3, 3, L".7z") == 0) {
+      found.push_back(folder + name);
+    }
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+}
+
+class UpdateRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Servers().ready()) << "run through run_with_update_servers.sh";
+    g_installRoot = dir_.path() + L"inst\\";
+    CreateDirectoryW(g_installRoot.c_str(), nullptr);
+    control_.SetRunFactory(&MakeRun);
+    control_.SetRunHost(&host_);
+    SetLockedFileName(L"");
+  }
+
+  std::string Release(const std::string& scenario, const std::wstring& relative) {
+    return ReadFileBytes(Servers().ReleaseFile(scenario, relative));
+  }
+
+  // The installation that most scenarios start from: one file current, some
+  // outdated (one of them read-only), some missing; resources likewise, with
+  // local digests for them in system\Resource.ini.
+  void MakeInstallation(const std::string& scenario) {
+    WriteFile(Local(L"data/a.dat"), Release(scenario, L"data/a.dat"));
+    WriteFile(Local(L"data/sub/b.dat"), "old b");
+    WriteFile(Local(L"system/ro.ini"), "old ro");
+    SetFileAttributesW(Local(L"system/ro.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+    WriteFile(Local(L"docs/empty_have.txt"), "installed, listed without digest");
+    WriteFile(Local(L"res/r1.pak"), "old r1");
+    WriteFile(Local(L"res/r3.pak"), Release(scenario, L"res/r3.pak"));
+    const std::wstring r1 = Md5Of(Servers().ReleaseFile(scenario, L"res/r1.pak"));
+    const std::wstring r3 = Md5Of(Servers().ReleaseFile(scenario, L"res/r3.pak"));
+    const std::wstring digests = L"[Resources]\r\nr1=res/r1.pak|" + r1 + L"\r\nr3=res/r3.pak|" + r3 + L"\r\n";
+    WriteFile(Local(L"system/Resource.ini"), std::string(digests.begin(), digests.end()));
+  }
+
+  // Starts the run and polls the controller every 100 ms from this thread,
+  // as the window does, until the run's thread has ended. `during` runs once
+  // when the status first reads 6.
+  template <class During>
+  RunResult Run(const std::vector<std::uint16_t>& ids, During during) {
+    RunResult result;
+    EXPECT_TRUE(control_.StartUpdate(ids));
+    bool duringDone = false;
+    for (int i = 0; i < 1200 && control_.IsUpdateRunning(); ++i) {
+      const std::int32_t status = control_.GetStatus();
+      result.samples.push_back({status, control_.GetTotalProgress(), control_.GetFileProgress()});
+      if (status == kStatusUpdating && !duringDone) {
+        duringDone = true;
+        during();
+      }
+      Sleep(100);
+    }
+    EXPECT_FALSE(control_.IsUpdateRunning()) << "the run did not end";
+    result.status = control_.GetStatus();
+    return result;
+  }
+  RunResult Run(const std::vector<std::uint16_t>& ids) {
+    return Run(ids, [] {});
+  }
+
+  void ExpectNoPackagesLeft() {
+    std::vector<std::wstring> left;
+    FindPackagesLeft(g_installRoot, left);
+    EXPECT_TRUE(left.empty()) << std::string(left[0].begin(), left[0].end());
+  }
+
+  void ExpectInstalled(const std::string& scenario, const std::vector<std::wstring>& files) {
+    for (const std::wstring& file : files) {
+      EXPECT_EQ(Release(scenario, file), ReadFileBytes(Local(file))) << std::string(file.begin(), file.end());
+    }
+  }
+
+  TempDir dir_{L"upd"};
+  UpdateControl control_;
+  RecordingHost host_;
+};
+
+const std::vector<std::wstring> kHappyFiles = {L"data/a.dat",          L"data/sub/b.dat", L"data/sub/deep/c.bin",
+                                               L"system/ro.ini",       L"UpgradeResList.ini",
+                                               L"docs/empty_missing.txt", L"res/r1.pak", L"res/r2.pak",
+                                               L"res/r3.pak",          L"hashfile.ini"};
+
+TEST_F(UpdateRunTest, BringsTheInstallationUpToDateFetchingEachPackageOnce) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  const std::size_t mark = Servers().LogMark();
+
+  const RunResult run = Run({1, 2});
+
+  EXPECT_EQ(kStatusSucceeded, run.status);
+  ExpectInstalled("happy", kHappyFiles);
+  EXPECT_EQ("installed, listed without digest", ReadFileBytes(Local(L"docs/empty_have.txt")));
+  EXPECT_FALSE(FileExists(Local(L"data/Resource/x")));
+  EXPECT_EQ(0u, GetFileAttributesW(Local(L"system/ro.ini").c_str()) & FILE_ATTRIBUTE_READONLY);
+  ExpectNoPackagesLeft();
+
+  // Every file's package is asked for once (the client's first request of a
+  // download asks for "bytes=0-"); the current files and the never-fetched
+  // resource-folder key not at all.
+  std::map<std::string, int> firstRequests;
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "happy")) {
+    if (request.range == "bytes=0-") ++firstRequests[request.uri];
+    EXPECT_EQ(Servers().port(request.uri.find("/r7/") != std::string::npos ? UpdateServers::C : UpdateServers::A),
+              request.port)
+        << request.uri;
+  }
+  const std::map<std::string, int> expected = {
+      {"/happy/vokl_mini/exefile/current_version.xml", 1}, {"/happy/vokl_mini/exefile/v2/hashfile.ini", 1},
+      {"/happy/vokl_mini/exefile/v2/UpgradeResList.ini", 1}, {"/happy/vokl_mini/exefile/v2/data/sub/b.dat", 1},
+      {"/happy/vokl_mini/exefile/v2/data/sub/deep/c.bin", 1}, {"/happy/vokl_mini/exefile/v2/system/ro.ini", 1},
+      {"/happy/vokl_mini/exefile/v2/docs/empty_missing.txt", 1}, {"/happy/vokl_mini/r7/res/r1.pak", 1},
+      {"/happy/vokl_mini/r7/res/r2.pak", 1}};
+  EXPECT_EQ(expected, firstRequests);
+
+  // Polled every 100 ms, the total never goes back while the update runs,
+  // and it does move.
+  float last = 0;
+  int updatingSamples = 0;
+  for (const Sample& sample : run.samples) {
+    EXPECT_GE(sample.file, 0.0f);
+    EXPECT_LE(sample.file, 100.0f);
+    if (sample.status != kStatusUpdating) continue;
+    ++updatingSamples;
+    EXPECT_GE(sample.total, last);
+    last = sample.total;
+  }
+  EXPECT_GE(updatingSamples, 3);
+  EXPECT_GT(last, 0.0f);
+  EXPECT_EQ(100.0f, control_.GetTotalProgress());
+
+  // A second run finds nothing to do and fetches no package.
+  const std::size_t second = Servers().LogMark();
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  for (const LoggedRequest& request : Servers().RequestsSince(second, "happy")) {
+    EXPECT_EQ("/happy/vokl_mini/exefile/current_version.xml", request.uri);
+  }
+}
+
+TEST_F(UpdateRunTest, TakesTheSecondServerWhenTheFirstRefuses) {
+  Servers().UseScenario("happy", UpdateServers::Closed, UpdateServers::B);
+  MakeInstallation("happy");
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  ExpectInstalled("happy", kHappyFiles);
+  EXPECT_EQ((std::vector<std::uint16_t>{2, 1}), control_.updater()->serverIds());
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "happy")) {
+    if (request.uri.find("/exefile/") != std::string::npos) {
+      EXPECT_EQ(Servers().port(UpdateServers::B), request.port) << request.uri;
+    }
+  }
+}
+
+TEST_F(UpdateRunTest, ADigestListThatDoesNotMatchTheVersionFileIsTakenFromTheNextServer) {
+  Servers().UseScenario("badlist");
+  MakeInstallation("badlist");
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  ExpectInstalled("badlist", kHappyFiles);
+  std::vector<std::uint16_t> listPorts;
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "badlist")) {
+    if (request.uri == "/badlist/vokl_mini/exefile/v2/hashfile.ini") listPorts.push_back(request.port);
+  }
+  EXPECT_EQ((std::vector<std::uint16_t>{Servers().port(UpdateServers::A), Servers().port(UpdateServers::B)}),
+            listPorts);
+}
+
+TEST_F(UpdateRunTest, FetchesAPackageThatOneServerLacksFromTheNext) {
+  Servers().UseScenario("notfound");
+  MakeInstallation("notfound");
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  ExpectInstalled("notfound", kHappyFiles);
+  std::vector<std::pair<std::uint16_t, int>> tries;
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "notfound")) {
+    if (request.uri == "/notfound/vokl_mini/exefile/v2/data/sub/b.dat") tries.push_back({request.port, request.status});
+  }
+  const std::vector<std::pair<std::uint16_t, int>> expected = {{Servers().port(UpdateServers::A), 404},
+                                                               {Servers().port(UpdateServers::B), 206}};
+  ASSERT_FALSE(tries.empty());
+  EXPECT_EQ(expected.front(), tries.front());
+  EXPECT_EQ(Servers().port(UpdateServers::B), tries.back().first);
+}
+
+TEST_F(UpdateRunTest, ABadPackageFailsTheUpdateAndKeepsTheOldFile) {
+  for (const char* scenario : {"corrupt", "truncated"}) {
+    SCOPED_TRACE(scenario);
+    Servers().UseScenario(scenario);
+    MakeInstallation(scenario);
+    WriteFile(Local(L"data/a.dat"), "old a");  // the file whose package is bad
+
+    EXPECT_EQ(kStatusFailed, Run({1}).status);
+    EXPECT_EQ("old a", ReadFileBytes(Local(L"data/a.dat")));
+    ExpectNoPackagesLeft();
+  }
+}
+
+std::atomic<int> g_freeSpaceAsks{0};
+bool NoFreeSpace(const std::wstring&, std::uint64_t* bytes) {
+  ++g_freeSpaceAsks;
+  *bytes = 0;
+  return true;
+}
+
+TEST_F(UpdateRunTest, AFullDiskEndsWithDiskFull) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  g_packageFreeSpaceQuery = &NoFreeSpace;
+  const RunResult run = Run({1});
+  g_packageFreeSpaceQuery = nullptr;
+
+  EXPECT_EQ(kStatusDiskFull, run.status);
+  EXPECT_GT(g_freeSpaceAsks.load(), 0);
+  EXPECT_EQ(Release("happy", L"data/a.dat"), ReadFileBytes(Local(L"data/a.dat")));
+  ExpectNoPackagesLeft();
+}
+
+TEST_F(UpdateRunTest, AFullDiskForTheResourceListEndsTheRunWithDiskFullOnce) {
+  Servers().UseScenario("biglist");
+  MakeInstallation("biglist");
+  const std::size_t mark = Servers().LogMark();
+  g_packageFreeSpaceQuery = &NoFreeSpace;
+  const RunResult run = Run({1});
+  g_packageFreeSpaceQuery = nullptr;
+
+  EXPECT_EQ(kStatusDiskFull, run.status);
+  // The window never sees 17 while the run goes on.
+  for (const Sample& sample : run.samples) EXPECT_EQ(kStatusChecking, sample.status);
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "biglist")) {
+    EXPECT_EQ(std::string::npos, request.uri.find("/data/")) << request.uri;
+  }
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+}
+
+TEST_F(UpdateRunTest, AFileHeldOpenEndsWithFileLockedAndItsName) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  HANDLE held = CreateFileW(Local(L"data/sub/b.dat").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+  EXPECT_EQ(kStatusFileLocked, Run({1}).status);
+  EXPECT_EQ(L"data\\sub\\b.dat", GetLockedFileName());
+  CloseHandle(held);
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+  EXPECT_FALSE(FileExists(Local(L"res/r2.pak")));  // pass 2 never ran
+}
+
+TEST_F(UpdateRunTest, ARunningGameClientStopsTheRunBeforeAnyRequest) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  // An identifier of this process's own, so parallel tests never see it.
+  g_gameClientId = L"00000000-0000-0000-0000-" + std::to_wstring(100000000000ull + GetCurrentProcessId());
+  HANDLE client = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4,
+                                     GameClientMappingName().c_str());
+  ASSERT_NE(nullptr, client);
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusGameClientRunning, Run({1}).status);
+  CloseHandle(client);
+  EXPECT_TRUE(Servers().RequestsSince(mark, "happy").empty());
+  EXPECT_FALSE(FileExists(Local(L"update")));
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+}
+
+TEST_F(UpdateRunTest, HostilePathsInTheListsTouchNothingOutsideTheInstallation) {
+  Servers().UseScenario("hostile");
+  MakeInstallation("hostile");
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusFailed, Run({1}).status);
+  for (const wchar_t* outside : {L"outside_a.txt", L"outside_b.txt", L"outside_c.txt"}) {
+    EXPECT_FALSE(FileExists(dir_.path() + outside));
+  }
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "hostile")) {
+    EXPECT_EQ(std::string::npos, request.uri.find("outside")) << request.uri;
+  }
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+}
+
+TEST_F(UpdateRunTest, AStopDuringAPassIsStoredButTheRunGoesToItsEnd) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  std::int32_t statusAfterStop = -1;
+  const RunResult run = Run({1}, [&] {
+    control_.StopUpdate(kStatusStopped);
+    statusAfterStop = control_.GetStatus();
+  });
+  EXPECT_EQ(kStatusStopped, statusAfterStop);
+  EXPECT_EQ(kStatusSucceeded, run.status);
+  ExpectInstalled("happy", kHappyFiles);
+}
+
+TEST_F(UpdateRunTest, WithoutAnyServerThePlayerIsAskedWhenOnlyTheLauncherDiffers) {
+  Servers().UseScenario("selfupdate", UpdateServers::Closed, UpdateServers::Closed);
+  struct Case {
+    bool localList;
+    bool gameFileDiffers;
+    bool answer;
+    std::int32_t status;
+    int questions;
+    int processEnds;
+  };
+  const Case cases[] = {
+      {true, false, true, kStatusSucceeded, 1, 0},   // confirmed: the game may start
+      {true, false, false, kStatusChecking, 1, 1},   // declined: the launcher ends
+      {true, true, true, kStatusVersionNotOpen, 0, 0},
+      {false, false, true, kStatusVersionNotOpen, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer + 2 * c.gameFileDiffers + 4 * c.localList);
+    RemoveTree(g_installRoot);
+    CreateDirectoryW(g_installRoot.c_str(), nullptr);
+    host_ = RecordingHost();
+    host_.answer = c.answer;
+    WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
+    WriteFile(Local(L"data/a.dat"), c.gameFileDiffers ? "old a" : Release("selfupdate", L"data/a.dat"));
+    WriteFile(Local(L"UpgradeResList.ini"), Release("selfupdate", L"UpgradeResList.ini"));
+    if (c.localList) WriteFile(Local(L"hashfile.ini"), Release("selfupdate", L"hashfile.ini"));
+
+    EXPECT_EQ(c.status, Run({1, 2}).status);
+    EXPECT_EQ(c.questions, host_.questions);
+    if (c.questions) {
+      EXPECT_EQ(kUpdateStatusText[kStatusContinueAnyway], host_.lastQuestion);
+    }
+    EXPECT_EQ(c.processEnds, host_.processEnds);
+    EXPECT_EQ(c.processEnds, host_.timerKills);
+  }
+}
+
+TEST_F(UpdateRunTest, ANewLauncherIsCopiedFromBackupAndTheOuterLauncherRestarted) {
+  Servers().UseScenario("selfupdate");
+  WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
+
+  const RunResult run = Run({1});
+  EXPECT_EQ(kStatusUpdating, run.status);  // the process would end here
+  EXPECT_EQ(1, host_.restarts);
+  ExpectInstalled("selfupdate", {L"Brevanix.exe", L"data/a.dat"});
+  EXPECT_EQ(Release("selfupdate", L"Brevanix.exe"), ReadFileBytes(Local(L"backup/Brevanix.exe")));
+  EXPECT_FALSE(FileExists(Local(L"res/r1.pak")));  // pass 2 waits for the restarted launcher
+}
+
+TEST_F(UpdateRunTest, ALauncherFileThatDoesNotMatchItsDigestIsNotInstalled) {
+  Servers().UseScenario("selfupdatebad");
+  WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
+
+  EXPECT_EQ(kStatusFailed, Run({1}).status);
+  EXPECT_EQ(0, host_.restarts);
+  EXPECT_EQ("the launcher before the update", ReadFileBytes(Local(L"Brevanix.exe")));
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// What the host script around the end-to-end tests provides: four nginx
+// hosts on loopback with generated update trees, a port that refuses
+// connections, the published files and nginx's access log.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct LoggedRequest {
+  std::uint16_t port = 0;
+  std::string uri;
+  int status = 0;
+  std::string range;  // "-" when the request had none
+};
+
+class UpdateServers {
+ public:
+  // Reads the environment that run_with_update_servers.sh sets.
+  UpdateServers();
+  bool ready() const { return ports_.size() == 5 && !release_.empty(); }
+
+  enum Host { A = 0, B = 1, C = 2, D = 3, Closed = 4 };
+  std::uint16_t port(Host host) const { return ports_[host]; }
+  // Points the launcher's server table at a scenario's tree: update-server
+  // id 1 at `first` (A unless a test moves it), id 2 at B, resource bases at
+  // C and D.
+  void UseScenario(const std::string& scenario, Host first = A, Host second = B);
+  // The published file of a scenario (relative path with "/" or "\").
+  std::wstring ReleaseFile(const std::string& scenario, const std::wstring& relative) const;
+
+  // Requests nginx logged after the mark, for one scenario's tree.
+  std::size_t LogMark() const;
+  std::vector<LoggedRequest> RequestsSince(std::size_t mark, const std::string& scenario) const;
+
+ private:
+  std::vector<std::uint16_t> ports_;
+  std::wstring release_;
+  std::wstring log_;
+  std::wstring bases_[10];
+  const wchar_t* basePointers_[10] = {};
+};
