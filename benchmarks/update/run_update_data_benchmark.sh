@@ -23,7 +23,7 @@ with open(sys.argv[1], "wb") as f:
         if random.random() < 0.25:
             chunk = os.urandom(16384)
         else:
-            chunk = b" ".join(random.choice(words) for _ in range(3000))
+            chunk = b" ".join(random.choices(words, k=3000))
         chunk = chunk[: target - written]
         f.write(chunk)
         written += len(chunk)
@@ -37,11 +37,10 @@ for _ in 1 2 3; do
   start=$(date +%s.%N)
   7zz e -mmt1 -bd -bso0 -bsp0 -y -o"$work/7zz-out" "$work/package.7z" payload.dat
   end=$(date +%s.%N)
-  t=$(echo "$end - $start" | bc -l)
-  if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  best=$(awk -v s="$start" -v e="$end" -v b="$best" 'BEGIN { t = e - s; print (b == "" || t < b) ? t : b }')
 done
-sevenzip=$(echo "64 / $best" | bc -l)
-printf '7zz e -mmt1 extract: 64.0 MiB in %.3f s (best of 3): %.1f MiB/s\n' "$best" "$sevenzip"
+sevenzip=$(awk -v t="$best" 'BEGIN { print 64 / t }')
+awk -v t="$best" -v r="$sevenzip" 'BEGIN { printf "7zz e -mmt1 extract: 64.0 MiB in %.3f s (best of 3): %.1f MiB/s\n", t, r }'
 
 win_work="Z:${work//\//\\}"
 ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/update_data_benchmark.exe" extract \
@@ -49,6 +48,6 @@ ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/update_data_benchma
 echo "$ours"
 cmp "$work/7zz-out/payload.dat" "$work/ours-out/payload.dat" && echo "outputs are equal"
 rate=$(echo "$ours" | sed -n 's/.*: \([0-9.]*\) MiB\/s$/\1/p')
-printf 'ArchiveToolMain / 7zz: %.2f (goal 0.80)\n' "$(echo "$rate / $sevenzip" | bc -l)"
+awk -v a="$rate" -v b="$sevenzip" 'BEGIN { printf "ArchiveToolMain / 7zz: %.2f (goal 0.80)\n", a / b }'
 
 "$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/update_data_benchmark.exe" compare 5000 65536 | tr -d '\r'
