@@ -17,6 +17,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 OUT = sys.argv[1]
 VERSION = "v2"
@@ -46,13 +47,14 @@ def write(path, data):
         f.write(data)
 
 
-def package(name, data, inner_folder=""):
+def package(name, data, inner_folder="", level=5):
     """A 7z archive holding `data` as `name`, optionally inside a folder."""
     with tempfile.TemporaryDirectory() as work:
         inner = os.path.join(work, "in")
         write(os.path.join(inner, inner_folder, name), data)
         archive = os.path.join(work, "p.7z")
-        subprocess.run(["7zz", "a", "-t7z", "-bd", "-bso0", "-bsp0", archive, "."], cwd=inner, check=True)
+        subprocess.run(["7zz", "a", "-t7z", "-mx=%d" % level, "-mmt=1", "-bd", "-bso0", "-bsp0", archive, "."],
+                       cwd=inner, check=True)
         with open(archive, "rb") as f:
             return f.read()
 
@@ -74,6 +76,7 @@ class Scenario:
         self.package_override = {}  # relative path -> bytes packed instead of the published ones
         self.resource_lines = None  # extra raw lines of UpgradeResList.ini
         self.list_mangle = {}     # host -> function(hashfile.ini bytes) -> bytes that host serves
+        self.level = 5            # 7z compression level of the packages
 
     def add(self, key, data, empty_digest=False, inner_folder=""):
         self.update_files.append((key, data, empty_digest, inner_folder))
@@ -82,12 +85,16 @@ class Scenario:
         release = os.path.join(OUT, "release", self.name)
         lines = ["[HASH]"]
         packages = {}
-        for key, data, empty_digest, inner in self.update_files:
-            write(os.path.join(release, key.replace("\\", "/")), data)
-            lines.append("%s=%s" % (key, "" if empty_digest else md5(data)))
-            name = key.replace("\\", "/").split("/")[-1]
-            packed = self.package_override.get(key, data)
-            packages[key] = package(name, packed, inner)
+        jobs = {}
+        with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
+            for key, data, empty_digest, inner in self.update_files:
+                write(os.path.join(release, key.replace("\\", "/")), data)
+                lines.append("%s=%s" % (key, "" if empty_digest else md5(data)))
+                name = key.replace("\\", "/").split("/")[-1]
+                packed = self.package_override.get(key, data)
+                jobs[key] = pool.submit(package, name, packed, inner, self.level)
+            for key, job in jobs.items():
+                packages[key] = job.result()
         if self.resource_files or self.resource_lines is not None:
             res_lines = [p for p, _ in self.resource_files] + (self.resource_lines or [])
             listing = ("\r\n".join(res_lines) + "\r\n").encode()
@@ -177,6 +184,8 @@ def main():
 
     if len(sys.argv) > 3:
         s = Scenario("bench")  # many files of mixed sizes
+        s.level = 1
+        s.update_hosts = "A"
         count, total = int(sys.argv[2]), int(sys.argv[3]) * 1024 * 1024
         weights = [rng.choice([1, 1, 1, 4, 16, 64]) for _ in range(count)]
         unit = total / sum(weights)

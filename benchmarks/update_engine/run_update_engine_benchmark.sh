@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Updates an empty installation of 500 files of mixed sizes (200 MiB in all)
+# from nginx on loopback with the whole update run, and prints the wall time
+# beside the bound of ten rate-limited workers and the peak memory:
+# run_update_engine_benchmark.sh [x86_64 build folder]. Takes about a minute.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-$root/build/x86_64}
+trap '"$root/cmake/wine-env.sh" stop "$build/wine" >/dev/null 2>&1 || true' EXIT
+UPDATE_BENCH_FILES=${UPDATE_BENCH_FILES:-500} UPDATE_BENCH_MIB=${UPDATE_BENCH_MIB:-200} \
+  bash "$root/tests/update_engine/run_with_update_servers.sh" "$build/wine" "$build/bin/update_engine_benchmark.exe"
