@@ -10,7 +10,6 @@
 #include "logger.h"
 #include "profile_section.h"
 #include "relative_path.h"
-#include "scope_exit.h"
 #include "server_files.h"
 #include "sha1.h"
 #include "single_file_fetch.h"
@@ -21,6 +20,12 @@ std::wstring g_gameClientId = L"6D3A1F52-8C47-4E0B-9B21-5F0E7C94A3D8";
 
 std::wstring GameClientMappingName() { return L"QVR-Online CLIENT{{" + g_gameClientId + L"}}"; }
 
+bool IsLauncherFile(const std::wstring& path) {
+  return path.find(L"Brevanix.exe") != std::wstring::npos || path.find(L"Brevanix.dll") != std::wstring::npos;
+}
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
 namespace {
 
 const wchar_t kHashListName[] = L"hashfile.ini";
@@ -28,16 +33,10 @@ const wchar_t kUpdateFolder[] = L"update\\";
 const wchar_t kBackupFolder[] = L"backup\\";
 const wchar_t kCreateFolderError[] = L"AutoUpdater::GetFileHashinfo download error: failed create folder !";
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 bool EnsureFolder(const std::wstring& folder) {
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return CreateDirectoryW(folder.c_str(), nullptr) != 0;
-}
-
-bool IsLauncherFile(const std::wstring& path) {
-  return path.find(L"Brevanix.exe") != std::wstring::npos || path.find(L"Brevanix.dll") != std::wstring::npos;
 }
 
 bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
@@ -98,9 +97,8 @@ bool AutoUpdater::DoUpdate() {
   if (!SelectUpdateServer() || !GetFileHashinfo()) return DoUpdateFallBack();
 
   m_selfUpdate.store(false);
-  g_nextDownloadIndex.store(0);
   g_finishedFileCount.store(0);
-  g_downloadQueue.clear();
+  ResetDownloadQueue();
   CompareHashList();
 
   // The resource list decides what pass 2 fetches, so it comes first. Once
@@ -162,7 +160,7 @@ bool AutoUpdater::DoUpdate() {
 }
 
 bool AutoUpdater::DoUpdateFallBack() {
-  if (!FileExists(m_hashListPath)) {
+  if (!PathExists(m_hashListPath)) {
     m_control.StopUpdate(kStatusVersionNotOpen);
     return false;
   }
@@ -208,7 +206,7 @@ bool AutoUpdater::ReplaceLauncherFiles() {
     DWORD error = 0;
     if (!JoinUnderRoot(m_installRoot, kBackupFolder + entry, source) || !JoinUnderRoot(m_installRoot, entry, target)) {
       error = ERROR_BAD_PATHNAME;
-    } else if (!FileExists(source)) {
+    } else if (!PathExists(source)) {
       error = ERROR_FILE_NOT_FOUND;
     } else {
       // The unpacked file runs as the launcher: it must be the one the
@@ -252,7 +250,7 @@ bool AutoUpdater::GetFileHashinfo() {
   if (EqualsIgnoringCase(FileSha1(m_hashListPath), expected)) return true;
 
   const std::wstring fresh = updateFolder + kHashListName;
-  if (FileExists(fresh)) {
+  if (PathExists(fresh)) {
     SetFileAttributesW(fresh.c_str(), FILE_ATTRIBUTE_ARCHIVE);
     if (!DeleteFileW(fresh.c_str())) {
       LogError() << L"error delete old hashfile. code   " << static_cast<std::uint32_t>(GetLastError());

@@ -26,9 +26,12 @@ extern std::wstring g_gameClientId;
 std::wstring GameClientMappingName();
 
 // Process-wide state of the download passes of the run that is going on.
-// The queue grows by each pass's list; workers take paths by index.
+// The queue grows by each pass's list; workers take paths by index. Both are
+// changed only under the queue's lock, inside the pass code.
 extern std::vector<std::wstring> g_downloadQueue;
 extern std::atomic<std::int32_t> g_nextDownloadIndex;
+// Empties the queue at the start of a run.
+void ResetDownloadQueue();
 // Files whose download step has ended in this run, delivered or not.
 extern std::atomic<std::int32_t> g_finishedFileCount;
 // Set when a file of the current pass failed; in pass 1 it stops the workers.
@@ -40,6 +43,13 @@ bool QueuedPathsLeft();
 extern FreeSpaceQuery g_packageFreeSpaceQuery;
 
 constexpr std::int32_t kDownloadWorkerCount = 10;
+
+// A file of the launcher itself: the path names "Brevanix.exe" or
+// "Brevanix.dll" (case-sensitive). Unpacked into "backup\" and copied into
+// place once pass 1 has ended.
+bool IsLauncherFile(const std::wstring& path);
+// True when a file or folder of that path exists.
+bool PathExists(const std::wstring& path);
 
 // How one package ended (see AutoUpdater::DownloadAndExtract).
 enum class PackageResult {

@@ -7,7 +7,6 @@
 #include "archive_tool.h"
 #include "auto_updater.h"
 #include "download.h"
-#include "download_proxy.h"
 #include "file_container.h"
 #include "http_download.h"
 #include "logger.h"
@@ -55,12 +54,6 @@ void AppendToQueue(const std::vector<std::wstring>& paths) {
   LeaveCriticalSection(&lock);
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool IsLauncherFile(const std::wstring& path) {
-  return path.find(L"Brevanix.exe") != std::wstring::npos || path.find(L"Brevanix.dll") != std::wstring::npos;
-}
-
 // Deletes a file whatever its attributes; 0 or the system error.
 DWORD DeleteWholeFile(const std::wstring& path) {
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
@@ -81,23 +74,18 @@ DWORD CheckReplaceable(const std::wstring& target) {
 }
 
 void DeleteArchive(const std::wstring& archive) {
-  if (FileExists(archive)) DeleteWholeFile(archive);
-}
-
-// The settings of every launcher download (those of HttpFetchFile): the proxy
-// of local.ini, time-outs of 10000 ms and retry limits of 10.
-void ApplyLauncherSettings(CImplHttpDownload& download) {
-  if (g_proxyServerIp.empty()) {
-    download.SetProxy(new CHttpProxyNone);
-  } else {
-    download.SetProxy(new CHttpGetProxy(g_proxyServerIp, g_proxyServerPort));
-  }
-  download.SetTimeouts(10000, 10000, 10000);
-  download.SetRetryLimits(10, 10, 10);
-  if (g_packageFreeSpaceQuery) download.SetFreeSpaceQuery(g_packageFreeSpaceQuery);
+  if (PathExists(archive)) DeleteWholeFile(archive);
 }
 
 }  // namespace
+
+void ResetDownloadQueue() {
+  CRITICAL_SECTION& lock = DownloadQueueLock();
+  EnterCriticalSection(&lock);
+  g_downloadQueue.clear();
+  g_nextDownloadIndex.store(0);
+  LeaveCriticalSection(&lock);
+}
 
 bool QueuedPathsLeft() {
   CRITICAL_SECTION& lock = DownloadQueueLock();
@@ -159,7 +147,8 @@ AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bo
     {
       FileContainer file(names.archive);
       CImplHttpDownload download;
-      ApplyLauncherSettings(download);
+      ApplyLauncherDownloadSettings(download);
+      if (g_packageFreeSpaceQuery) download.SetFreeSpaceQuery(g_packageFreeSpaceQuery);
       download.Start(address, &file);
       PublishDownload(slot, &download);
       if (download.transferThread()) WaitForSingleObject(download.transferThread(), INFINITE);
@@ -261,7 +250,7 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
       if (!failFile(nullptr)) return false;
       continue;
     }
-    if (FileExists(names.archive)) {
+    if (PathExists(names.archive)) {
       const DWORD error = DeleteWholeFile(names.archive);
       if (error != 0) {
         LogInfo() << L"Delete local file : " << names.archive << L" code : " << static_cast<std::uint32_t>(error);
@@ -269,7 +258,7 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
         continue;
       }
     }
-    if (FileExists(names.target)) {
+    if (PathExists(names.target)) {
       const DWORD error = CheckReplaceable(names.target);
       if (error != 0) {
         LogInfo() << L"Delete local file : " << names.target << L" code : " << static_cast<std::uint32_t>(error);
@@ -294,7 +283,7 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
       if (!failFile(&names)) return false;
       continue;
     }
-    if (!FileExists(names.archive)) {
+    if (!PathExists(names.archive)) {
       LogError() << L"file :\" " << names.archive << L"\" not exist at all";
       if (!failFile(&names)) return false;
       continue;
@@ -330,7 +319,7 @@ PackageResult AutoUpdater::DownloadAndExtract(const std::wstring& path) {
     return PackageResult::Failed;
   }
   DeleteArchive(names.archive);
-  if (FileExists(names.target)) {
+  if (PathExists(names.target)) {
     const DWORD error = CheckReplaceable(names.target);
     if (error != 0) {
       LogInfo() << L"Delete local file : " << names.target << L" code : " << static_cast<std::uint32_t>(error);
@@ -348,7 +337,7 @@ PackageResult AutoUpdater::DownloadAndExtract(const std::wstring& path) {
     LogInfo() << L"Download package address:" << address << L" local path" << names.archive;
   }
   if (outcome == FetchOutcome::Delivered) {
-    if (!FileExists(names.archive)) {
+    if (!PathExists(names.archive)) {
       LogError() << L"file :\" " << names.archive << L"\" not exist at all";
     } else {
       DWORD lastError = 0;
@@ -366,7 +355,7 @@ PackageResult AutoUpdater::DownloadAndExtract(const std::wstring& path) {
       }
     }
   }
-  if (FileExists(names.archive)) {
+  if (PathExists(names.archive)) {
     const DWORD error = DeleteWholeFile(names.archive);
     if (error != 0) {
       LogError() << L"::DeleteFile(localTempPath) : file : \"" << names.archive << L"\" error! code:"

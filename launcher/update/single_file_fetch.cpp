@@ -21,12 +21,7 @@ constexpr std::uint32_t kRetryLimit = 10;
 
 }  // namespace
 
-std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
-  std::wstring url = address;
-  for (wchar_t& c : url) {
-    if (c == L'\\') c = L'/';
-  }
-  CImplHttpDownload download;
+void ApplyLauncherDownloadSettings(CImplHttpDownload& download) {
   if (g_proxyServerIp.empty()) {
     download.SetProxy(new CHttpProxyNone);
   } else {
@@ -34,6 +29,15 @@ std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
   }
   download.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs);
   download.SetRetryLimits(kRetryLimit, kRetryLimit, kRetryLimit);
+}
+
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
+  std::wstring url = address;
+  for (wchar_t& c : url) {
+    if (c == L'\\') c = L'/';
+  }
+  CImplHttpDownload download;
+  ApplyLauncherDownloadSettings(download);
   download.Start(url, sink);
   if (download.transferThread()) WaitForSingleObject(download.transferThread(), INFINITE);
   download.ReleaseContainer();

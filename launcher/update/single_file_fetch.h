@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+class CImplHttpDownload;
 class Container;
 
 // The HTTP proxy of local.ini ("ProxyServerIP", "ProxyServerPort"); written
@@ -19,6 +20,11 @@ extern std::int32_t g_proxyServerPort;
 // whole body is in the sink, Error_DiskSpace (24) when the disk is too full
 // for it, another code for any other failure.
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address);
+
+// Gives a download the settings of every launcher download: the proxy (or
+// none), time-outs of 10000 ms and retry limits of 10. The package workers
+// run their downloads themselves, to publish them for the progress display.
+void ApplyLauncherDownloadSettings(CImplHttpDownload& download);
 
 // Downloads `baseAddress` immediately followed by `fileName` into memory and
 // gives the body as text (system ANSI code page, up to its first zero byte);
