@@ -315,8 +315,15 @@ NTSTATUS NTAPI ZwCreateFile(PHANDLE file, ACCESS_MASK access, POBJECT_ATTRIBUTES
 NTSTATUS NTAPI ZwWriteFile(HANDLE file, HANDLE, PVOID, PVOID, PIO_STATUS_BLOCK ioStatus,
                            PVOID buffer, ULONG length, PLARGE_INTEGER byteOffset, PULONG)
 {
-    if (byteOffset != nullptr && byteOffset->HighPart == -1 &&
-        byteOffset->LowPart == FILE_WRITE_TO_END_OF_FILE) {
+    // The kernel appends a write to the end of the file as one step; two
+    // handles that each seek to the end and then write would race, so the
+    // stand-in makes the pair one step under a lock.
+    static std::mutex appendMutex;
+    const bool toEnd = byteOffset != nullptr && byteOffset->HighPart == -1 &&
+                       byteOffset->LowPart == FILE_WRITE_TO_END_OF_FILE;
+    std::unique_lock<std::mutex> appendLock(appendMutex, std::defer_lock);
+    if (toEnd) {
+        appendLock.lock();
         SetFilePointer(file, 0, nullptr, FILE_END);
     }
     DWORD written = 0;
