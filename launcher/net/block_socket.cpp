@@ -14,6 +14,8 @@ void CBlockSocket::Discard() {
   if (m_socket != INVALID_SOCKET) closesocket(m_socket);
   m_socket = INVALID_SOCKET;
   m_connected = 0;
+  m_appliedSendTimeout = -1;
+  m_appliedReceiveTimeout = -1;
 }
 
 void CBlockSocket::Close() {
@@ -87,18 +89,20 @@ bool CBlockSocket::Connect(const char* host, std::uint16_t port, unsigned timeou
   return true;
 }
 
-bool CBlockSocket::SetTimeout(int option, unsigned timeoutMs) {
+bool CBlockSocket::SetTimeout(int option, unsigned timeoutMs, std::int64_t* applied) {
+  if (*applied == std::int64_t(timeoutMs)) return true;
   const DWORD value = timeoutMs;
   if (setsockopt(m_socket, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof(value)) != 0) {
     m_lastError = WSAGetLastError();
     return false;
   }
+  *applied = timeoutMs;
   return true;
 }
 
 int CBlockSocket::Send(const char* data, int length, unsigned timeoutMs) {
   if (!m_connected || m_socket == INVALID_SOCKET || length < 0) return -1;
-  if (!SetTimeout(SO_SNDTIMEO, timeoutMs)) return -1;
+  if (!SetTimeout(SO_SNDTIMEO, timeoutMs, &m_appliedSendTimeout)) return -1;
   int sent = 0;
   while (sent < length) {
     const int taken = send(m_socket, data + sent, length - sent, 0);
@@ -113,7 +117,7 @@ int CBlockSocket::Send(const char* data, int length, unsigned timeoutMs) {
 
 int CBlockSocket::Recv(char* buffer, int length, unsigned timeoutMs) {
   if (!m_connected || m_socket == INVALID_SOCKET) return -1;
-  if (!SetTimeout(SO_RCVTIMEO, timeoutMs)) return -1;
+  if (!SetTimeout(SO_RCVTIMEO, timeoutMs, &m_appliedReceiveTimeout)) return -1;
   const int received = recv(m_socket, buffer, length, 0);
   if (received < 0) m_lastError = std::int32_t(GetLastError());
   return received;

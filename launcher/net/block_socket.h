@@ -34,10 +34,15 @@ class CBlockSocket : public CSocketBase {
 
  private:
   bool ConnectWithin(const sockaddr_in& address, unsigned timeoutMs);
-  bool SetTimeout(int option, unsigned timeoutMs);
+  // Sets a time-out on the socket unless it already holds that value, which
+  // saves a system call per read and send.
+  bool SetTimeout(int option, unsigned timeoutMs, std::int64_t* applied);
   void Discard();
 
   std::int32_t m_lastError = 0;
   SOCKET m_socket = INVALID_SOCKET;
   std::int32_t m_connected = 0;
+  // The time-outs the current socket holds; -1 until set.
+  std::int64_t m_appliedSendTimeout = -1;
+  std::int64_t m_appliedReceiveTimeout = -1;
 };
