@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
+
+#include "sha1_hardware.h"
 
 namespace {
 
@@ -35,7 +38,11 @@ void StoreBigEndian(std::uint8_t* p, std::uint32_t word) {
 #define SHA1_R4(v, x, y, z, u, i) \
   u += (x ^ y ^ z) + SHA1_W(i) + 0xca62c1d6 + RotateLeft(v, 5); x = RotateLeft(x, 30)
 
+std::atomic<bool> g_useHardwareBlocks{true};
+
 }  // namespace
+
+void CSHA1::UseHardwareBlocks(bool use) { g_useHardwareBlocks.store(use, std::memory_order_relaxed); }
 
 CSHA1::CSHA1() { Reset(); }
 
@@ -61,9 +68,11 @@ void CSHA1::Update(const void* data, std::uint32_t length) {
   if (index + length > 63) {
     i = 64 - index;
     std::memcpy(&buffer_[index], input, i);
-    Transform(buffer_);
+    TransformBlocks(buffer_, 1);
     // Whole blocks straight from the caller's data.
-    for (; i + 63 < length; i += 64) Transform(&input[i]);
+    const std::uint32_t blocks = (length - i) / 64;
+    TransformBlocks(&input[i], blocks);
+    i += blocks * 64;
     index = 0;
   }
   std::memcpy(&buffer_[index], &input[i], length - i);
@@ -123,6 +132,14 @@ bool CSHA1::GetHexDigest(wchar_t* buffer) const {
   }
   buffer[40] = L'\0';
   return true;
+}
+
+void CSHA1::TransformBlocks(const std::uint8_t* data, std::uint32_t blocks) {
+  if (g_useHardwareBlocks.load(std::memory_order_relaxed) && Sha1HardwareAvailable()) {
+    Sha1HardwareTransform(state_, data, blocks);
+    return;
+  }
+  for (; blocks > 0; --blocks, data += 64) Transform(data);
 }
 
 void CSHA1::Transform(const std::uint8_t* block) {

@@ -24,7 +24,15 @@ class CSHA1 {
   // characters. False without a buffer.
   bool GetHexDigest(wchar_t* buffer) const;
 
+  // Whole blocks run on the processor's SHA extensions when it has them;
+  // false keeps every object on the portable block function (tests check
+  // both).
+  static void UseHardwareBlocks(bool use);
+
  private:
+  // Whole blocks, on the processor's SHA extensions when it has them.
+  void TransformBlocks(const std::uint8_t* data, std::uint32_t blocks);
+  // The portable block function; it works on the copy in the work block.
   void Transform(const std::uint8_t* block);
 
   std::uint32_t state_[5];

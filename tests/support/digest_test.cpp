@@ -7,6 +7,7 @@
 #include "file_bytes.h"
 #include "md5.h"
 #include "sha1.h"
+#include "sha1_hardware.h"
 #include "temp_dir.h"
 
 namespace {
@@ -53,6 +54,19 @@ std::wstring Md5OfFile(const std::wstring& path) {
   return md5.HexDigest();
 }
 
+// Runs `check` on the portable SHA-1 block function and, where the processor
+// has the SHA extensions, on those.
+template <class Check>
+void ForEachSha1BlockFunction(Check check) {
+  for (bool hardware : {false, true}) {
+    if (hardware && !Sha1HardwareAvailable()) continue;
+    SCOPED_TRACE(hardware ? "SHA extensions" : "portable block function");
+    CSHA1::UseHardwareBlocks(hardware);
+    check();
+  }
+  CSHA1::UseHardwareBlocks(true);
+}
+
 const std::wstring kEmptyMd5 = L"d41d8cd98f00b204e9800998ecf8427e";
 const std::wstring kEmptySha1 = L"DA39A3EE5E6B4B0D3255BFEF95601890AFD80709";
 
@@ -82,7 +96,7 @@ TEST(Digests, StandardVectors) {
       EXPECT_EQ(Md5Of(c.input), c.md5);
     }
     if (!c.sha1.empty()) {
-      EXPECT_EQ(Sha1Of(c.input), c.sha1);
+      ForEachSha1BlockFunction([&] { EXPECT_EQ(Sha1Of(c.input), c.sha1); });
     }
   }
 }
@@ -90,19 +104,24 @@ TEST(Digests, StandardVectors) {
 TEST(Digests, SplitFeedingEqualsOneShot) {
   const std::string data = Pattern(1000);
   const std::wstring md5 = Md5Of(data);
+  // One reference for both block functions, so they are checked against
+  // each other as well.
+  CSHA1::UseHardwareBlocks(false);
   const std::wstring sha1 = Sha1Of(data);
-  for (std::size_t piece : {1u, 3u, 55u, 63u, 64u, 65u, 127u, 200u}) {
-    SCOPED_TRACE(piece);
-    CMD5 splitMd5;
-    CSHA1 splitSha1;
-    for (std::size_t at = 0; at < data.size(); at += piece) {
-      const auto length = static_cast<std::uint32_t>(std::min(piece, data.size() - at));
-      splitMd5.Update(data.data() + at, length);
-      splitSha1.Update(data.data() + at, length);
+  ForEachSha1BlockFunction([&] {
+    for (std::size_t piece : {1u, 3u, 55u, 63u, 64u, 65u, 127u, 200u, 1000u}) {
+      SCOPED_TRACE(piece);
+      CMD5 splitMd5;
+      CSHA1 splitSha1;
+      for (std::size_t at = 0; at < data.size(); at += piece) {
+        const auto length = static_cast<std::uint32_t>(std::min(piece, data.size() - at));
+        splitMd5.Update(data.data() + at, length);
+        splitSha1.Update(data.data() + at, length);
+      }
+      EXPECT_EQ(splitMd5.HexDigest(), md5);
+      EXPECT_EQ(Sha1Final(splitSha1), sha1);
     }
-    EXPECT_EQ(splitMd5.HexDigest(), md5);
-    EXPECT_EQ(Sha1Final(splitSha1), sha1);
-  }
+  });
 }
 
 TEST(Md5, DigestTakenMidwayChangesNothing) {
@@ -129,9 +148,11 @@ TEST(Digests, FilesAtBlockBoundaries) {
     const std::wstring path = dir / (L"f" + std::to_wstring(size));
     ASSERT_TRUE(WriteFileBytes(path, data));
     EXPECT_EQ(Md5OfFile(path), Md5Of(data));
-    CSHA1 sha1;
-    EXPECT_TRUE(sha1.HashFile(path.c_str()));
-    EXPECT_EQ(Sha1Final(sha1), Sha1Of(data));
+    ForEachSha1BlockFunction([&] {
+      CSHA1 sha1;
+      EXPECT_TRUE(sha1.HashFile(path.c_str()));
+      EXPECT_EQ(Sha1Final(sha1), Sha1Of(data));
+    });
   }
 }
 
