@@ -31,8 +31,8 @@ unsigned __stdcall Thread::ThreadProc(void* object) {
   while (self->running_.load() && !self->startGateOpen_.load()) Sleep(1000);
   if (self->running_.load()) self->Run();
   const bool autoDelete = self->autoDelete_.load();
-  // Nothing below may touch the object unless this thread deletes it: an
-  // owner waiting in the destructor frees it as soon as the thread ends.
+  // An owner that deletes the object waits in the destructor for this
+  // thread's end, so the object stays valid up to the return.
   const bool deleteHere = autoDelete && !self->destroyed_.load();
   self->running_.store(false);
   if (deleteHere) {
