@@ -42,9 +42,8 @@ bool CAutoUpdateApp::InitInstance() {
   ConfigureLauncherLog(logDirectory);
 
   const std::vector<std::wstring> programArguments = ProgramArguments();
-  const std::vector<std::wstring> arguments(programArguments.size() > 1 ? programArguments.begin() + 1
-                                                                        : programArguments.end(),
-                                            programArguments.end());
+  std::vector<std::wstring> arguments;
+  if (programArguments.size() > 1) arguments.assign(programArguments.begin() + 1, programArguments.end());
   if (!arguments.empty()) LogInfo() << L"PARAM OUT:" << arguments.front();
   const LauncherCommandLine commandLine = ReadLauncherCommandLine(arguments);
   if (!commandLine.switchWithoutData.empty()) {
