@@ -212,7 +212,9 @@ TEST(DecideReply, RedirectsStatusesAndLengths) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.block)) + " received " + std::to_string(c.received));
     const ReplyDecision decision = DecideReply(c.block, url, c.received, c.expected);
     ASSERT_EQ(int(decision.action), int(c.action));
-    if (c.action == ReplyAction::Fail) EXPECT_EQ(decision.failCode, c.failCode);
+    if (c.action == ReplyAction::Fail) {
+      EXPECT_EQ(decision.failCode, c.failCode);
+    }
     if (c.action == ReplyAction::Body) {
       EXPECT_EQ(decision.resourceLength, c.resourceLength);
       EXPECT_EQ(decision.replyLength, c.replyLength);
