@@ -165,8 +165,10 @@ TEST_F(DriverDeviceTest, ClearLogWithAndWithoutAFile)
     Reply reply = Run(CMD_CLEAR_LOG);
     EXPECT_EQ(CLEAR_LOG_RESULT, reply.Word());
     EXPECT_FALSE(FileExists(logPath_)) << "clearing created the log";
-    EXPECT_EQ(0u, kernel_standin::DebugPrints().back().find(
-                      "\xc7\xe5\xbf\xd5\xc8\xd5\xd6\xbe\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc"));
+    // 清空日志文件失败！status = c0000034, in GBK, with the open's status.
+    EXPECT_EQ("\xc7\xe5\xbf\xd5\xc8\xd5\xd6\xbe\xce\xc4\xbc\xfe\xca\xa7\xb0\xdc\xa3\xa1"
+              "status = c0000034",
+              kernel_standin::DebugPrints().back());
 
     Run(804);
     Run(804);
@@ -331,10 +333,14 @@ TEST_F(CipherRequestTest, RangesAreCheckedAndFaultsFailTheRequest)
     ExpectRejected(Encrypt(longMessage));
     ExpectRejected(Decrypt(longMessage));
     // A context or an output that straddles the limit.
-    kernel_standin::SetUserProbeLimit(reinterpret_cast<std::uintptr_t>(memory_.At(kOutput + 8)));
     std::vector<std::uint8_t> message = {3, 0, 20, 0, 1, 2, 3, 4, 5, 6, 7, 8};
     message.resize(20);
-    ExpectRejected(Encrypt(message));
+    for (std::size_t end : {kContext + sizeof(CipherContext) - 4, kOutput + 8}) {
+        kernel_standin::SetUserProbeLimit(reinterpret_cast<std::uintptr_t>(memory_.At(end)));
+        ExpectRejected(Encrypt(message));
+    }
+    kernel_standin::SetUserProbeLimit(reinterpret_cast<std::uintptr_t>(memory_.At(kMessage)));
+    ExpectRejected(Decrypt(message));
     kernel_standin::SetUserProbeLimit(0xf0000000u);
     EXPECT_EQ(std::uint32_t(CIPHER_OK), Encrypt(message).Word());
 
@@ -362,6 +368,42 @@ TEST_F(CipherRequestTest, RangesAreCheckedAndFaultsFailTheRequest)
     std::memcpy(memory_.At(kMessage), handshake.data(), handshake.size());
     ExpectRejected(Run(CMD_ENCRYPT, memory_.Address(kContext), memory_.Address(kMessage),
                        memory_.Address(kOutput + 0x1000)));
+    kernel_standin::SetAfterProbeHook(nullptr);
+}
+
+TEST_F(CipherRequestTest, TheHeaderIsReadOnceSoALaterLengthChangeIsIgnored)
+{
+    const std::uint8_t key[4] = {1, 2, 3, 4};
+    BlowfishSetKey(context_, key, 4);
+    context_->keyed = 1;
+    // Once the message range has been checked against the total length of 20,
+    // the caller raises it to 1000: the command keeps to what it checked.
+    kernel_standin::SetAfterProbeHook([this](const void *address, std::size_t length, bool) {
+        if (address == memory_.At(kMessage) && length > 4) {
+            memory_.At(kMessage)[2] = 0xe8;
+            memory_.At(kMessage)[3] = 0x03;
+        }
+    });
+    std::vector<std::uint8_t> message = {3, 0, 20, 0};
+    for (std::uint8_t i = 0; i < 16; ++i) {
+        message.push_back(i);
+    }
+    for (bool encrypt : {true, false}) {
+        std::memset(memory_.At(kMessage), 0x5a, 0x1800);
+        std::memset(memory_.At(kOutput), 0xee, 0x1800);
+        Reply reply = encrypt ? Encrypt(message) : Decrypt(message);
+        ASSERT_EQ(STATUS_SUCCESS, reply.status) << encrypt;
+        EXPECT_EQ(std::uint32_t(CIPHER_OK), reply.Word()) << encrypt;
+        std::uint8_t *beyond = encrypt ? memory_.At(kOutput + 20) : memory_.At(kMessage + 20);
+        std::uint8_t untouched = encrypt ? 0xee : 0x5a;
+        EXPECT_EQ(std::vector<std::uint8_t>(0x1000, untouched),
+                  std::vector<std::uint8_t>(beyond, beyond + 0x1000))
+            << (encrypt ? "encrypted" : "decrypted") << " past the checked length";
+        if (encrypt) {
+            EXPECT_EQ(20, memory_.At(kOutput)[2]);
+            EXPECT_EQ(0, memory_.At(kOutput)[3]);
+        }
+    }
     kernel_standin::SetAfterProbeHook(nullptr);
 }
 
