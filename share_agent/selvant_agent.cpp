@@ -129,6 +129,7 @@ int CSelvant::RequestShareUrl(int channel) {
           result = kSelvantExchangeFailed;
         } else {
           m_serialTimeMs = GetTickCount64();
+          m_serialServerAddress = m_serverAddress;
           result = kSelvantSuccess;
         }
       }
@@ -143,7 +144,7 @@ int CSelvant::RequestShareUrl(int channel) {
 }
 
 bool CSelvant::BuildShareLink(char* link, int* length) const {
-  const auto* address = reinterpret_cast<const std::uint8_t*>(&m_serverAddress);
+  const auto* address = reinterpret_cast<const std::uint8_t*>(&m_serialServerAddress);
   char dotted[16];
   std::snprintf(dotted, sizeof dotted, "%u.%u.%u.%u", address[0], address[1], address[2],
                 address[3]);

@@ -26,6 +26,9 @@ class CSelvant final : public ISelvant {
   int SELVANT_THISCALL SubmitShare(const char* text1, const char* text2) override;
   void SELVANT_THISCALL Disconnect() override;
 
+  // The server address in use (network byte order), 0 when none is cached.
+  std::uint32_t cachedServerAddress() const { return m_serverAddress; }
+
  private:
   ~CSelvant();
 
@@ -62,6 +65,9 @@ class CSelvant final : public ISelvant {
   std::uint64_t m_serialTimeMs = 0;  // monotonic clock
   int m_currentChannel = 0;
   std::uint64_t m_serial = 0;
+  // The server that issued m_serial, named in its links even after a later
+  // connection failure dropped the cached address.
+  std::uint32_t m_serialServerAddress = 0;
 
   char m_replyText[kShareTextCapacity];
   int m_replyLength = 0;

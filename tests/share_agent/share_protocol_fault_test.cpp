@@ -7,6 +7,7 @@
 
 #include "agent_fixture.h"
 #include "scripted_share_server.h"
+#include "selvant_agent.h"
 
 namespace {
 
@@ -182,9 +183,11 @@ TEST(ShareProtocolFaults, AnAddressThatStopsAnsweringIsDropped) {
   }
   agent->QueryShare();
   EXPECT_EQ(sink.last().result, 3);
-  // The serial is still fresh; the link now names no server address.
+  // The serial is still fresh; its link goes on naming the server that issued
+  // it, although the cached address is gone.
   agent->RequestShareUrl(1);
-  EXPECT_EQ(sink.last().text, "http://share.test/s?sn=4242&type=alpha&game=7&ip=0.0.0.0");
+  EXPECT_EQ(sink.last().result, 1);
+  EXPECT_EQ(sink.last().text, "http://share.test/s?sn=4242&type=alpha&game=7&ip=127.0.0.1");
 
   ScriptedShareServer again(std::vector<ConnectionScript>{}, port);
   agent->QueryShare();
@@ -192,6 +195,25 @@ TEST(ShareProtocolFaults, AnAddressThatStopsAnsweringIsDropped) {
   agent->RequestShareUrl(1);
   EXPECT_EQ(sink.last().text, "http://share.test/s?sn=4242&type=alpha&game=7&ip=127.0.0.1");
   agent.reset();
+}
+
+TEST(ShareProtocolFaults, TheCachedAddressIsForgottenWhenItStopsAnswering) {
+  ScriptedShareServer server;
+  AgentDirectory directory(IniWithOverdue(server.port(), "1"));
+  CSelvant* agent = new CSelvant(directory.path().c_str());
+  ASSERT_TRUE(agent->Init());
+  RecordingSink sink;
+  agent->SetSink(&sink);
+  agent->QueryShare();
+  EXPECT_EQ(sink.last().result, 1);
+  EXPECT_EQ(agent->cachedServerAddress(), htonl(INADDR_LOOPBACK));
+
+  server.Stop();
+  agent->Disconnect();
+  agent->QueryShare();
+  EXPECT_EQ(sink.last().result, 3);
+  EXPECT_EQ(agent->cachedServerAddress(), 0u) << "the next call looks the host up again";
+  agent->Release();
 }
 
 }  // namespace
