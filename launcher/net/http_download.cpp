@@ -30,16 +30,15 @@ void AppendHeaderText(std::wstring* header, const char* piece, int length) {
 
 }  // namespace
 
-CImplHttpDownload::CImplHttpDownload() {
-  // Windows Sockets counts start-ups; the destructor gives this one back.
-  StartupWinsock();
-}
+// Windows Sockets counts start-ups; the destructor gives back only one that
+// held, so a failed start-up never takes away another user's.
+CImplHttpDownload::CImplHttpDownload() : m_winsockStarted(StartupWinsock()) {}
 
 CImplHttpDownload::~CImplHttpDownload() {
   StopTransfer();
   delete m_socket;
   delete m_proxy;
-  WSACleanup();
+  if (m_winsockStarted) WSACleanup();
 }
 
 void CImplHttpDownload::SetProxy(IDownloadProxy* proxy) {
@@ -188,7 +187,7 @@ std::int32_t CImplHttpDownload::Download() {
   EnsureSocket();
   char buffer[kBlockBytes];
   std::int32_t count = kBlockBytes;
-  if (!SendRequest(buffer, &count)) return Error_BodyRequest;
+  if (!SendRequest(buffer, &count)) return Stopped() ? Error_Incomplete : Error_BodyRequest;
   return ReceiveBody(buffer, count);
 }
 
@@ -210,12 +209,18 @@ std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t coun
       // A broken read: ask for the rest on a new connection.
       if (Stopped() || !CheckRetry(Error_Recv)) return Error_Incomplete;
       const std::uint32_t failures = m_receiveFailures;
+      const std::int32_t before = m_received;
       std::int32_t resumed = kBlockBytes;
       const bool answered = SendRequest(buffer, &resumed);
       m_receiveFailures = failures;
-      if (!answered) return Error_BodyRequest;
+      // A stop that cut the request short ends the body like any stop.
+      if (!answered) return Stopped() ? Error_Incomplete : Error_BodyRequest;
       if (resumed > 0 && !StoreBody(buffer, resumed, &failure)) return failure;
       if (m_received >= m_expected) return Success_Download;
+      // Bytes that came with the reply moved the body on: the failures so far
+      // were at an earlier point (a server that answers every range with a
+      // short piece is not failing).
+      if (m_received > before) m_receiveFailures = 0;
       got = ReadBodyPiece(buffer);
     }
     if (!StoreBody(buffer, got, &failure)) return failure;

@@ -49,5 +49,5 @@ class CImplHttpDownload : public IDownload {
   IDownloadProxy* m_proxy = nullptr;
   std::wstring m_referer;
   std::int32_t m_redirects = 0;
-  bool m_winsockStarted;
+  const bool m_winsockStarted;
 };

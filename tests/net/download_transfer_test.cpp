@@ -3,6 +3,7 @@
 // failures, the free-space check, stopping, and ten downloads at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -301,17 +302,24 @@ TEST(DownloadTransfer, FreeSpaceCheckAgainstTheContentLength) {
 
 TEST(DownloadTransfer, StopEndsASlowOrStalledBodyPromptly) {
   const std::string body = PatternBytes(64 * 1024, 15);
-  for (bool stalled : {false, true}) {
-    SCOPED_TRACE(stalled ? "stalled" : "slow");
+  enum class Server { Slow, Stalled, ResumeUnanswered };
+  for (Server kind : {Server::Slow, Server::Stalled, Server::ResumeUnanswered}) {
+    SCOPED_TRACE(int(kind));
     FileReplyOptions options;
-    if (stalled) {
-      options.breaks = {{1, 100, BreakKind::Stall}};
-      options.stallMs = 5000;
-    } else {
+    if (kind == Server::Slow) {
       options.slowPieceBytes = 1024;
       options.slowPauseMs = 100;
+    } else {
+      // The body breaks after 100 bytes: the read stalls, or the connection
+      // ends and the request for the rest is never answered.
+      options.breaks = {{1, 100, kind == Server::Stalled ? BreakKind::Stall : BreakKind::Fin}};
+      options.stallMs = 5000;
     }
-    FaultHttpServer server(ServeFiles({{"/f.bin", body}}, options));
+    RequestHandler files = ServeFiles({{"/f.bin", body}}, options);
+    FaultHttpServer server([&files, kind](ServerConnection& connection, const RecordedRequest& request) {
+      if (kind == Server::ResumeUnanswered && request.index >= 2) return connection.Stall(5000);
+      files(connection, request);
+    });
     CImplHttpDownload download;
     DownloadSettings settings;
     settings.receiveTimeoutMs = 1000;
@@ -322,11 +330,61 @@ TEST(DownloadTransfer, StopEndsASlowOrStalledBodyPromptly) {
     Sleep(300);
     const auto stopping = std::chrono::steady_clock::now();
     download.StopTransfer();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(1500));
+    // At most one receive time-out, never the stall or further attempts.
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(2000));
     EXPECT_EQ(download.lastResult(), Error_Incomplete);
     EXPECT_LT(sink.GetDataSize(), std::int64_t(body.size()));
     EXPECT_TRUE(SinkBytes(sink) == body.substr(0, std::size_t(sink.GetDataSize())));
   }
+}
+
+TEST(DownloadTransfer, DestroyingARunningDownloadEndsItsThreadFirst) {
+  const std::string body = PatternBytes(64 * 1024, 17);
+  FileReplyOptions options;
+  options.slowPieceBytes = 1024;
+  options.slowPauseMs = 100;
+  FaultHttpServer server(ServeFiles({{"/f.bin", body}}, options));
+  MemoryContainer sink;
+  HANDLE thread = nullptr;
+  {
+    CImplHttpDownload download;
+    PrepareDownload(download, DownloadSettings());
+    ASSERT_EQ(download.Start(LocalUrl(server.port(), L"/f.bin"), &sink), Success_Download);
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), download.transferThread(), GetCurrentProcess(), &thread,
+                                SYNCHRONIZE, FALSE, 0));
+    Sleep(200);
+  }
+  // The thread had ended before the download's socket and proxy went, and
+  // writes nothing more into the sink.
+  EXPECT_EQ(WaitForSingleObject(thread, 0), DWORD(WAIT_OBJECT_0));
+  CloseHandle(thread);
+  const std::int64_t stored = sink.GetDataSize();
+  Sleep(250);
+  EXPECT_EQ(sink.GetDataSize(), stored);
+  EXPECT_LT(stored, std::int64_t(body.size()));
+  EXPECT_TRUE(SinkBytes(sink) == body.substr(0, std::size_t(stored)));
+}
+
+TEST(DownloadTransfer, ShortRangeRepliesKeepTheBodyMoving) {
+  // Every body reply carries 1000 bytes that come with its header and then
+  // ends: each request for the rest moves the body on, so the receive
+  // failures never pile up to the limit.
+  const std::int64_t length = 20000;
+  const std::string body = PatternBytes(std::size_t(length), 16);
+  RequestHandler files = ServeFiles({{"/f.bin", body}});
+  FaultHttpServer server([&](ServerConnection& connection, const RecordedRequest& request) {
+    if (request.index == 0) return files(connection, request);
+    const std::int64_t first = request.rangeFirst;
+    const std::int64_t last = std::min<std::int64_t>(first + 999, length - 1);
+    connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(last - first + 1) +
+                    "\r\nContent-Range: bytes " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                    std::to_string(length) + "\r\n\r\n" +
+                    body.substr(std::size_t(first), std::size_t(last - first + 1)));
+  });
+  MemoryContainer sink;
+  EXPECT_EQ(RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink).result, Success_Download);
+  EXPECT_TRUE(SinkBytes(sink) == body);
+  EXPECT_EQ(server.requests().size(), 21u);  // the probe and twenty pieces
 }
 
 TEST(DownloadTransfer, TenDownloadsAtOnceWithProgressReadFromAnotherThread) {
@@ -383,7 +441,7 @@ TEST(DownloadTransfer, TenDownloadsAtOnceWithProgressReadFromAnotherThread) {
   EXPECT_EQ(backwards, 0);
   EXPECT_EQ(beyondTotal, 0);
   EXPECT_GT(samples, 20);
-  EXPECT_GE(g_totalDownloadBytes - totalBefore, std::int32_t(10 * size));
+  EXPECT_EQ(g_totalDownloadBytes - totalBefore, std::int32_t(10 * size));
 }
 
 TEST(DownloadTransfer, ProgressStaysZeroForABodyThatCameWithTheProbe) {
@@ -391,7 +449,9 @@ TEST(DownloadTransfer, ProgressStaysZeroForABodyThatCameWithTheProbe) {
   CImplHttpDownload download;
   PrepareDownload(download, DownloadSettings());
   MemoryContainer sink;
+  const std::int32_t totalBefore = g_totalDownloadBytes;
   EXPECT_EQ(FinishDownload(download, LocalUrl(server.port(), L"/v.xml"), &sink).result, Success_Download);
+  EXPECT_EQ(g_totalDownloadBytes - totalBefore, 10);
   EXPECT_EQ(download.transferThread(), nullptr);
   EXPECT_EQ(download.GetProgress(), 0.0f);
   EXPECT_EQ(download.GetTotalSize(), 0);
