@@ -91,6 +91,8 @@ bool ParseContentRange(const std::wstring& value, ContentRange* range) {
   }
   if (at != value.size() || parsed.first > parsed.last) return false;
   if (parsed.total >= 0 && parsed.last >= parsed.total) return false;
+  // A range ending at the largest count has no representable size.
+  if (parsed.last == INT32_MAX) return false;
   *range = parsed;
   return true;
 }

@@ -31,5 +31,6 @@ struct ContentRange {
   std::int32_t total = -1;  // -1 for "*"
 };
 
-// "bytes first-last/total" (total may be "*"), with first <= last < total.
+// "bytes first-last/total" (total may be "*"), with first <= last < total
+// and last below INT32_MAX, so the size it implies is a signed 32-bit count.
 bool ParseContentRange(const std::wstring& value, ContentRange* range);

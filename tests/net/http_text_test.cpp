@@ -151,7 +151,7 @@ TEST(ReplyHeader, LengthsAreParsedStrictly) {
   ASSERT_TRUE(ParseContentRange(L"Bytes 0-0/*", &range));
   EXPECT_EQ(range.total, -1);
   for (const wchar_t* bad : {L"bytes 5-4/10", L"bytes 0-10/10", L"bytes */10", L"items 0-1/2", L"bytes 0-1/2x",
-                             L"bytes 0-1"}) {
+                             L"bytes 0-1", L"bytes 0-2147483647/*", L"bytes 2147483646-2147483647/*"}) {
     EXPECT_FALSE(ParseContentRange(bad, &range)) << testing::PrintToString(std::wstring(bad));
   }
 }
