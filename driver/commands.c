@@ -2,6 +2,7 @@
 #include "caller_memory_guard.h"
 #include "driver_texts.h"
 #include "log_file.h"
+#include "secure_wipe.h"
 #include "session_cipher.h"
 #include "tervix_device.h"
 
@@ -28,6 +29,7 @@ static NTSTATUS ReadCommandRecord(void *argument)
 typedef struct CipherCommand {
     const CommandRecord *record;
     LONG result;
+    HandshakeScratch scratch; /* outside the guarded frame: wiped after a fault too */
 } CipherCommand;
 
 /* Checks every range the cipher will touch, from one copy of the header,
@@ -54,7 +56,8 @@ static NTSTATUS RunCipherCommand(void *argument)
     if (ranges.outputLength != 0) {
         ProbeForWrite(output, ranges.outputLength, 1);
     }
-    command->result = encrypt ? EncryptMessageWithHeader(context, header, message, output)
+    command->result = encrypt ? EncryptMessageWithHeader(context, header, message, output,
+                                                         &command->scratch)
                               : DecryptMessageWithHeader(context, header, message);
     return STATUS_SUCCESS;
 }
@@ -84,6 +87,9 @@ NTSTATUS OnDeviceControl(PVOID systemBuffer, ULONG inputLength, ULONG outputLeng
         command.record = &read.record;
         command.result = CIPHER_NOT_ENABLED_OR_FAILED;
         status = RunGuarded(RunCipherCommand, &command);
+        /* A handshake wipes its key material when it returns; one abandoned by
+           a fault in the caller's memory leaves it here. */
+        SecureWipe(&command.scratch, sizeof(command.scratch));
         if (!NT_SUCCESS(status)) {
             return status;
         }

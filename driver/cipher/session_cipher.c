@@ -13,11 +13,9 @@
 #define IV_LEFT 0xb2e6d4a0u
 #define IV_RIGHT 0xe7d5f1c8u
 
-#define RSA_CIPHERTEXT_LENGTH 128u
 #define TEXT1_LENGTH 33u
 #define TEXT2_LENGTH 65u
 #define WORDS_KEY_LENGTH 16u
-#define HANDSHAKE_MATERIAL_MAX 100u
 
 /* Where a handshake type keeps its clear key material and its ciphertext. */
 typedef struct HandshakeLayout {
@@ -202,15 +200,15 @@ static int32_t EncryptMaterial(const uint8_t *material, uint32_t materialLength,
 }
 
 static int32_t RunHandshake(CipherContext *context, MessageHeader header, uint8_t *message,
-                            uint8_t *output)
+                            uint8_t *output, HandshakeScratch *scratch)
 {
     HandshakeLayout layout = LayoutOf(header.type);
-    uint8_t material[HANDSHAKE_MATERIAL_MAX];
-    uint8_t ciphertext[RSA_CIPHERTEXT_LENGTH];
-    /* The key stays on the stack: in the driver this code runs under a guard
+    uint8_t *material = scratch->material;
+    uint8_t *ciphertext = scratch->ciphertext;
+    /* The key is not allocated: in the driver this code runs under a guard
        that abandons it when the caller's memory faults, and an allocation
        held at that moment would leak with the key in it. */
-    uint8_t key[HANDSHAKE_MATERIAL_MAX];
+    uint8_t *key = scratch->key;
     uint32_t keyLength;
     int32_t result = CIPHER_NOT_ENABLED_OR_FAILED;
 
@@ -246,14 +244,12 @@ static int32_t RunHandshake(CipherContext *context, MessageHeader header, uint8_
     result = CIPHER_OK;
 
 done:
-    SecureWipe(key, sizeof(key));
-    SecureWipe(material, sizeof(material));
-    SecureWipe(ciphertext, sizeof(ciphertext));
+    SecureWipe(scratch, sizeof(*scratch));
     return result;
 }
 
 int32_t EncryptMessageWithHeader(CipherContext *context, MessageHeader header, uint8_t *message,
-                                 uint8_t *output)
+                                 uint8_t *output, HandshakeScratch *scratch)
 {
     uint32_t padded, payload, available, offset;
     uint32_t previousLeft, previousRight;
@@ -262,7 +258,7 @@ int32_t EncryptMessageWithHeader(CipherContext *context, MessageHeader header, u
         return CIPHER_NOT_ENABLED_OR_FAILED;
     }
     if (IsHandshakeType(header.type)) {
-        return RunHandshake(context, header, message, output);
+        return RunHandshake(context, header, message, output, scratch);
     }
     if (context->keyed == 0) {
         return CIPHER_NO_KEY;
@@ -342,7 +338,9 @@ int32_t DecryptMessageWithHeader(CipherContext *context, MessageHeader header, u
 
 int32_t EncryptMessage(CipherContext *context, uint8_t *message, uint8_t *output)
 {
-    return EncryptMessageWithHeader(context, ReadMessageHeader(message), message, output);
+    HandshakeScratch scratch;
+    return EncryptMessageWithHeader(context, ReadMessageHeader(message), message, output,
+                                    &scratch);
 }
 
 int32_t DecryptMessage(CipherContext *context, uint8_t *message)

@@ -50,12 +50,26 @@ typedef struct MessageRanges {
 MessageRanges EncryptMessageRanges(MessageHeader header);
 MessageRanges DecryptMessageRanges(MessageHeader header);
 
+#define HANDSHAKE_MATERIAL_MAX 100u
+#define RSA_CIPHERTEXT_LENGTH 128u
+
+/* A handshake's own copies of the clear key material, its ciphertext and the
+   session key. The caller provides them, so that it can wipe them even when a
+   fault in the caller's memory abandons a handshake half-way (the driver runs
+   the cipher under an exception guard); a handshake that returns wipes them
+   itself. */
+typedef struct HandshakeScratch {
+    uint8_t material[HANDSHAKE_MATERIAL_MAX];
+    uint8_t ciphertext[RSA_CIPHERTEXT_LENGTH];
+    uint8_t key[HANDSHAKE_MATERIAL_MAX];
+} HandshakeScratch;
+
 int32_t EncryptMessage(CipherContext *context, uint8_t *message, uint8_t *output);
 int32_t DecryptMessage(CipherContext *context, uint8_t *message);
 /* The same with a header the caller has already copied: the message's own
    header is not read again, so its length cannot change after a check. */
 int32_t EncryptMessageWithHeader(CipherContext *context, MessageHeader header, uint8_t *message,
-                                 uint8_t *output);
+                                 uint8_t *output, HandshakeScratch *scratch);
 int32_t DecryptMessageWithHeader(CipherContext *context, MessageHeader header, uint8_t *message);
 
 #ifdef __cplusplus

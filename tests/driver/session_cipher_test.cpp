@@ -246,4 +246,30 @@ TEST_F(SessionCipherTest, FailedPublicKeyStepLeavesTheContextWithoutKey)
     }
 }
 
+TEST_F(SessionCipherTest, HandshakeWipesTheCallersScratchWhateverTheOutcome)
+{
+    struct Case { const char *what; std::uint16_t type; const char *text1; std::int64_t randomBytes; };
+    const Case cases[] = {{"installed", 16, "pw", -1},  {"installed", 25, "", -1},
+                          {"installed", 18, "", -1},    {"empty texts", 16, "", -1},
+                          {"random source", 1538, "", 5}};
+    for (const Case &c : cases) {
+        cipher_test::ResetPlatform();
+        cipher_test::FailRandomAfter(c.randomBytes);
+        std::vector<std::uint8_t> message = Message(c.type, 140, 953);
+        std::memset(message.data() + 4, 0, 98);
+        std::memcpy(message.data() + 4, c.text1, std::strlen(c.text1));
+        std::vector<std::uint8_t> output(953);
+        HandshakeScratch scratch;
+        std::memset(&scratch, 0xcc, sizeof(scratch));
+        MessageHeader header = ReadMessageHeader(message.data());
+        std::int32_t result =
+            EncryptMessageWithHeader(&context_, header, message.data(), output.data(), &scratch);
+        EXPECT_EQ(std::string(c.what) == "installed" ? CIPHER_OK : CIPHER_NOT_ENABLED_OR_FAILED,
+                  result)
+            << c.what << " " << c.type;
+        HandshakeScratch zero{};
+        EXPECT_EQ(0, std::memcmp(&zero, &scratch, sizeof(scratch))) << c.what << " " << c.type;
+    }
+}
+
 }  // namespace
