@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <cwctype>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,7 +33,7 @@ struct State {
     std::function<void(const void *, std::size_t, bool)> afterProbe;
     std::map<std::wstring, RegistryKey> registry;
     std::set<RegistryKey *> openKeys;
-    int livePool = 0;
+    std::atomic<int> livePool{0};
 };
 
 State &TheState()
@@ -339,8 +340,12 @@ NTSTATUS NTAPI ZwClose(HANDLE handle)
 {
     State &state = TheState();
     auto *key = static_cast<RegistryKey *>(handle);
-    if (state.openKeys.erase(key) != 0) {
-        return STATUS_SUCCESS;
+    {
+        // Threads that log at once close their file handles here at once.
+        std::lock_guard<std::mutex> lock(state.mutex);
+        if (state.openKeys.erase(key) != 0) {
+            return STATUS_SUCCESS;
+        }
     }
     return CloseHandle(handle) ? STATUS_SUCCESS : STANDIN_STATUS(0xC0000008L);
 }
@@ -352,6 +357,7 @@ NTSTATUS NTAPI ZwOpenKey(PHANDLE key, ACCESS_MASK, POBJECT_ATTRIBUTES attributes
     if (found == state.registry.end()) {
         return STATUS_OBJECT_NAME_NOT_FOUND;
     }
+    std::lock_guard<std::mutex> lock(state.mutex);
     state.openKeys.insert(&found->second);
     *key = &found->second;
     return STATUS_SUCCESS;
