@@ -23,7 +23,12 @@ void Thread::Join() {
 }
 
 void Thread::Start() {
-  threadHandle_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Thread::ThreadProc, this, 0, &threadId_));
+  // Created suspended and let go at once: the handle and id are in the object
+  // before the work begins, so a thread that ends quickly and deletes its
+  // object never has the handle stored into freed memory afterwards.
+  threadHandle_ = reinterpret_cast<HANDLE>(
+      _beginthreadex(nullptr, 0, &Thread::ThreadProc, this, CREATE_SUSPENDED, &threadId_));
+  if (threadHandle_) ResumeThread(threadHandle_);
 }
 
 unsigned __stdcall Thread::ThreadProc(void* object) {

@@ -143,4 +143,36 @@ TEST(Thread, AutoDeleteFreesTheObjectOnItsThread) {
   EXPECT_EQ(destroyedOn.load(), threadId);
 }
 
+// Work that is done at once and deletes itself; its destructor notes whether
+// the object already held its thread's handle.
+class QuickSelfDeleting : public Orrin::Thread {
+ public:
+  QuickSelfDeleting(std::atomic<int>* withHandle, std::atomic<int>* deleted)
+      : withHandle_(withHandle), deleted_(deleted) {
+    SetAutoDelete(true);
+  }
+  ~QuickSelfDeleting() override {
+    if (handle() != nullptr && GetThreadId(handle()) == GetCurrentThreadId()) ++*withHandle_;
+    ++*deleted_;
+  }
+  void Run() override {}
+
+ private:
+  std::atomic<int>* withHandle_;
+  std::atomic<int>* deleted_;
+};
+
+// The thread may end and free the object before Start has returned; the
+// handle must be in the object before the work can begin, never stored into
+// freed memory afterwards.
+TEST(Thread, AutoDeleteObjectHoldsItsHandleBeforeItsWorkBegins) {
+  constexpr int kObjects = 200;
+  std::atomic<int> withHandle{0};
+  std::atomic<int> deleted{0};
+  for (int i = 0; i < kObjects; ++i) (new QuickSelfDeleting(&withHandle, &deleted))->Start();
+  for (int i = 0; i < 500 && deleted < kObjects; ++i) Sleep(10);
+  EXPECT_EQ(deleted.load(), kObjects);
+  EXPECT_EQ(withHandle.load(), kObjects);
+}
+
 }  // namespace
