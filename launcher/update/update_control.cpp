@@ -43,6 +43,12 @@ UpdateControl* UpdateControl::GetInstance() {
 }
 
 void UpdateControl::DestroyInstance() {
+  // The launcher closes without waiting for a run under way (the process
+  // ends right after the exit handlers). Such a run still stores its status
+  // and reads the version texts through the controller, so the controller
+  // stays until the process is gone.
+  UpdateControl* instance = g_controlInstance.load();
+  if (instance && instance->IsUpdateRunning()) return;
   delete g_controlInstance.exchange(nullptr);
 }
 

@@ -24,7 +24,8 @@ using UpdateRunFactory = AutoUpdater* (*)(UpdateControl& control, const std::vec
 
 class UpdateControl {
  public:
-  // The process-wide controller, created on first use and deleted at exit.
+  // The process-wide controller, created on first use and deleted at exit,
+  // unless an update run is still working then: the run keeps using it.
   static UpdateControl* GetInstance();
   static void DestroyInstance();
 

@@ -197,6 +197,29 @@ TEST(UpdateControlStop, StoresTheStatusButDoesNotShortenTheRun) {
   EXPECT_EQ(kStatusSucceeded, control.GetStatus());
 }
 
+// The launcher closes without waiting for the run; the exit handlers must not
+// free the controller that the run still writes to.
+TEST(UpdateControlInstance, OutlivesTheExitHandlersWhileARunIsWorking) {
+  UpdateControl* control = UpdateControl::GetInstance();
+  control->SetRunFactory(&MakeHeldRun);
+  control->SetLastVersionNum(L"v-kept");
+  ASSERT_TRUE(control->StartUpdate({1}));
+  HeldRun* run = g_lastRun;
+  ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(run->started.h, 5000));
+
+  UpdateControl::DestroyInstance();  // as at process exit
+  EXPECT_EQ(L"v-kept", UpdateControl::GetInstance()->GetLastVersionNum());
+  run->finalStatus = kStatusDiskFull;
+  SetEvent(run->release.h);
+  WaitUntilEnded(*control);
+  EXPECT_EQ(kStatusDiskFull, control->GetStatus());
+
+  // Once the run has ended the controller goes.
+  UpdateControl::DestroyInstance();
+  EXPECT_EQ(L"", UpdateControl::GetInstance()->GetLastVersionNum());
+  UpdateControl::DestroyInstance();
+}
+
 TEST(UpdateControlGetters, AskTheRunWithoutDividingByZero) {
   UpdateControl control;
   control.SetRunFactory(&MakeHeldRun);
