@@ -28,7 +28,7 @@ std::wstring GameClientMappingName();
 // Process-wide state of the download passes of the run that is going on.
 // The queue grows by each pass's list; workers take paths by index. Both are
 // changed only under the queue's lock, inside the pass code.
-extern std::vector<std::wstring> g_downloadQueue;
+extern std::vector<std::wstring>& g_downloadQueue;
 extern std::atomic<std::int32_t> g_nextDownloadIndex;
 // Empties the queue at the start of a run.
 void ResetDownloadQueue();
