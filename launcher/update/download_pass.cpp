@@ -15,7 +15,9 @@
 #include "single_file_fetch.h"
 #include "update_control.h"
 
-std::vector<std::wstring> g_downloadQueue;
+// Never freed, like its lock: a worker may still take a path from it while
+// the process's exit handlers run.
+std::vector<std::wstring>& g_downloadQueue = *new std::vector<std::wstring>;
 std::atomic<std::int32_t> g_nextDownloadIndex{0};
 std::atomic<std::int32_t> g_finishedFileCount{0};
 std::atomic<bool> g_downloadFailed{false};
