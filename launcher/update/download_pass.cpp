@@ -163,7 +163,9 @@ AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bo
     if (result == Error_DiskSpace) return FetchOutcome::DiskFull;
     if (result == Success_Download) return FetchOutcome::Delivered;
     LogError() << L"dwError != IDownload::Success_Download !code : " << result;
-    LogError() << L"MSG : " << errorText;
+    // A pass's workers (each holds a slot) add the download's own reason; the
+    // single fetch of the resource list logs the code alone.
+    if (slot >= 0) LogError() << L"MSG : " << errorText;
   }
   return FetchOutcome::NotDelivered;
 }
