@@ -256,9 +256,13 @@ TEST_F(UpdateRunTest, ADigestListThatDoesNotMatchTheVersionFileIsTakenFromTheNex
 
   EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
   ExpectInstalled("badlist", kHappyFiles);
+  // One download per server: a body that does not come whole with the first
+  // reply is asked for again in a range, which is the same download.
   std::vector<std::uint16_t> listPorts;
   for (const LoggedRequest& request : Servers().RequestsSince(mark, "badlist")) {
-    if (request.uri == "/badlist/vokl_mini/exefile/v2/hashfile.ini") listPorts.push_back(request.port);
+    if (request.uri == "/badlist/vokl_mini/exefile/v2/hashfile.ini" && request.range == "bytes=0-") {
+      listPorts.push_back(request.port);
+    }
   }
   EXPECT_EQ((std::vector<std::uint16_t>{Servers().port(UpdateServers::A), Servers().port(UpdateServers::B)}),
             listPorts);
@@ -343,6 +347,33 @@ TEST_F(UpdateRunTest, AFileHeldOpenEndsWithFileLockedAndItsName) {
   CloseHandle(held);
   EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
   EXPECT_FALSE(FileExists(Local(L"res/r2.pak")));  // pass 2 never ran
+}
+
+TEST_F(UpdateRunTest, AFileNoServerDeliversFailsPassOneAndKeepsTheOldFile) {
+  // Only host A, which lacks the package of data\sub\b.dat.
+  Servers().UseScenario("notfound");
+  MakeInstallation("notfound");
+
+  EXPECT_EQ(kStatusFailed, Run({1}).status);
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+  EXPECT_EQ(L"", GetLockedFileName());
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));  // pass 2 never ran
+  ExpectNoPackagesLeft();
+}
+
+TEST_F(UpdateRunTest, AFileHeldOpenInPassTwoFailsOnlyThatFile) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  HANDLE held = CreateFileW(Local(L"res/r1.pak").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+
+  EXPECT_EQ(kStatusSucceeded, Run({1}).status);
+  CloseHandle(held);
+  // Nothing is recorded and the pass goes on to its other files.
+  EXPECT_EQ(L"", GetLockedFileName());
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));
+  ExpectInstalled("happy", {L"data/sub/b.dat", L"system/ro.ini", L"res/r2.pak", L"res/r3.pak"});
+  ExpectNoPackagesLeft();
 }
 
 TEST_F(UpdateRunTest, ARunningGameClientStopsTheRunBeforeAnyRequest) {
