@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -211,6 +212,52 @@ TEST(Logger, LinesAfterExitCleanupGoNowhere) {
   // written nowhere, and a statement never fails.
   LogInfo() << L"nowhere " << 1;
   LogError() << "nowhere";
+}
+
+// At exit the runtime runs the logger's clean-up while threads that are never
+// joined may still be logging: the process-wide logger must stay a valid
+// object for them, its file closed and every later line going nowhere.
+TEST(Logger, ExitCleanupLeavesTheLoggerValidForThreadsStillLogging) {
+  TempDir root(L"exit");
+  Logger* logger = Logger::GetInstance();
+  logger->name = L"AutoUpdate";
+  logger->directory = root / L"log\\";
+  logger->sinks = kLogToFile;
+  logger->threshold = LogLevel_Info;
+  logger->linesPerFile = 160000;
+  logger->codePage = 1252;
+  logger->clock = &NewYearClock;
+  logger->BuildBaseName();
+  logger->OpenNextFile();
+
+  std::atomic<bool> stop{false};
+  std::atomic<int> written{0};
+  std::thread writer([&] {
+    for (int i = 0; !stop; ++i) {
+      LogInfo() << L"writer 0 line " << i << L" xxxxxxxx";
+      ++written;
+    }
+  });
+  while (written < 200) Sleep(1);
+  Logger::DestroyInstance();
+  const int atCleanup = written;
+  while (written < atCleanup + 200) Sleep(1);
+  stop = true;
+  writer.join();
+
+  EXPECT_EQ(Logger::GetInstance(), logger);
+  LogInfo() << L"after the clean-up";
+  const std::string text = ReadFileBytes(root / L"log\\AutoUpdate.log.1");
+  EXPECT_EQ(text.find("after the clean-up"), std::string::npos);
+  const std::vector<std::string> lines = Lines(text);
+  EXPECT_GE(lines.size(), 200u);
+  EXPECT_LE(lines.size(), static_cast<std::size_t>(atCleanup) + 1);
+  const std::regex pattern(R"(\[\d+\] INFO:2013-1-1 9:5:3 writer 0 line (\d+) x+)");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[i], match, pattern)) << lines[i];
+    EXPECT_EQ(std::stoul(match[1]), i);
+  }
 }
 
 TEST(FormatLastError, StaysInsideTheBuffer) {
