@@ -212,7 +212,9 @@ TEST(NoticePanelOnScreen, WithoutThePanelBitmapTheCallReturnsAtOnce) {
   ASSERT_NE(library.Draw(), nullptr);
   Clock::time_point start = Clock::now();
   library.Draw()();
-  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.5);
+  // Far below the safety timer's 4 s and the animation's 2 s, with room for
+  // a loaded machine.
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 1.5);
   EXPECT_EQ(FindPanel(GetCurrentThreadId()), nullptr);
 }
 

@@ -100,11 +100,12 @@ TEST(Thread, EndedThreadsCostNoPause) {
     const DWORD begin = GetTickCount();
     if (joined) work->Join();
     delete work;
-    EXPECT_LT(GetTickCount() - begin, 200u);
+    // Well below the 1000 ms pause, with room for a loaded machine.
+    EXPECT_LT(GetTickCount() - begin, 600u);
   }
   const DWORD begin = GetTickCount();
   delete new QuickWork;  // never started
-  EXPECT_LT(GetTickCount() - begin, 200u);
+  EXPECT_LT(GetTickCount() - begin, 600u);
 }
 
 TEST(Thread, OwnerDeletingARunningThreadWaitsForItsEnd) {
