@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A small HTTP/1.1 file server on 127.0.0.1 for the update tests.
+"""A small HTTP/1.1 file server on 127.0.0.1 for the host-side test scripts.
 
 loopback_http_server.py ROOT PORT_FILE LOG_FILE
 Serves the files under ROOT with byte ranges, answers 404 for anything else,

@@ -1,0 +1,167 @@
+# Host-side plumbing for the scripts that run a test or benchmark program
+# under Wine beside servers on loopback. Source it from a bash script:
+#   source "$root/tests/common/host/servers.sh"
+#
+#   make_work_dir NAME       sets `work` to a new folder /tmp/NAME.XXXXXX,
+#                            removed on exit
+#   remove_on_exit PATH      removes the file or folder PATH on exit
+#   on_exit COMMAND          runs COMMAND (a shell string) on exit, after the
+#                            servers are stopped
+#   stop_wine_on_exit DIR    stops the Wine prefix DIR's wineserver and Xvfb
+#                            on exit (for scripts run by hand)
+#   windows_path PATH        prints PATH as the Windows path Z:\...
+#   free_ports N             prints N distinct free loopback ports
+#   wait_port PORT           waits until something listens on PORT (5 s)
+#   start_nginx ...          nginx serving folders on loopback ports
+#   start_tinyproxy PORT     tinyproxy on loopback, for clients on loopback
+#   start_loopback_http_server ROOT LOG
+#                            the small Python file server; sets
+#                            `loopback_http_port`
+# Every server runs as a background job of the script and is stopped when the
+# script exits, whatever the reason.
+
+host_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+host_server_pids=()
+host_exit_commands=()
+host_remove_on_exit=()
+
+host_cleanup() {
+  local i pid dir command
+  for ((i = ${#host_server_pids[@]} - 1; i >= 0; i--)); do
+    pid=${host_server_pids[$i]}
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  for dir in "${host_remove_on_exit[@]}"; do rm -rf "$dir"; done
+  for command in "${host_exit_commands[@]}"; do eval "$command" || true; done
+}
+trap host_cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+make_work_dir() {
+  work=$(mktemp -d "/tmp/$1.XXXXXX")
+  remove_on_exit "$work"
+}
+
+remove_on_exit() { host_remove_on_exit+=("$1"); }
+
+on_exit() { host_exit_commands+=("$1"); }
+
+stop_wine_on_exit() {
+  on_exit "\"$host_lib_dir/../../../cmake/wine-env.sh\" stop $(printf %q "$1") >/dev/null 2>&1"
+}
+
+windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
+
+# The sockets are all held until the last is bound, so the ports differ.
+free_ports() {
+  python3 - "$1" <<'PY'
+import socket, sys
+held = []
+for _ in range(int(sys.argv[1])):
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    held.append(s)
+print(" ".join(str(s.getsockname()[1]) for s in held))
+PY
+}
+
+wait_port() {
+  for _ in $(seq 100); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    sleep 0.05
+  done
+  echo "nothing listens on loopback port $1" >&2
+  return 1
+}
+
+host_start_server() {
+  "$@" </dev/null >/dev/null 2>&1 &
+  host_server_pids+=($!)
+}
+
+# start_nginx [--workers N] [--access-log FILE FORMAT] [--location TEXT]...
+#             PORT ROOT [PORT ROOT]...
+# One server per PORT ROOT pair, each with every --location block given
+# (e.g. '/slow/ { limit_rate 16k; }'). FORMAT is an nginx log_format line,
+# e.g. '$status $request_uri'. Files are served as application/octet-stream.
+# Its own files go to $work/nginx; it returns once every port listens.
+start_nginx() {
+  local workers=1 access_log=off log_format= locations=() ports=()
+  while [ $# -gt 0 ]; do
+    case $1 in
+      --workers) workers=$2; shift 2 ;;
+      --access-log) access_log=$2; log_format=$3; shift 3 ;;
+      --location) locations+=("$2"); shift 2 ;;
+      *) break ;;
+    esac
+  done
+  local dir=$work/nginx
+  mkdir -p "$dir"
+  # The workers run as another user when started by root: they must read
+  # the roots.
+  chmod 755 "$work"
+  {
+    echo "worker_processes $workers;"
+    echo "pid $dir/nginx.pid;"
+    echo "error_log $dir/error.log;"
+    echo "events { worker_connections 256; }"
+    echo "http {"
+    if [ "$access_log" = off ]; then
+      echo "  access_log off;"
+    else
+      : >"$access_log"
+      echo "  log_format brief '$log_format';"
+      echo "  access_log $access_log brief;"
+    fi
+    for temp in client_body proxy fastcgi uwsgi scgi; do echo "  ${temp}_temp_path $dir/$temp;"; done
+    echo "  types { }"
+    echo "  default_type application/octet-stream;"
+    echo "  sendfile on;"
+    while [ $# -gt 0 ]; do
+      mkdir -p "$2"
+      chmod -R a+rX "$2"
+      ports+=("$1")
+      echo "  server {"
+      echo "    listen 127.0.0.1:$1;"
+      echo "    root $2;"
+      for location in "${locations[@]}"; do echo "    location $location"; done
+      echo "  }"
+      shift 2
+    done
+    echo "}"
+  } >"$dir/nginx.conf"
+  host_start_server nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;'
+  for port in "${ports[@]}"; do wait_port "$port" || return 1; done
+}
+
+# Logs errors only, to $work/tinyproxy/tinyproxy.log.
+start_tinyproxy() {
+  local dir=$work/tinyproxy
+  mkdir -p "$dir"
+  cat >"$dir/tinyproxy.conf" <<CONF
+Port $1
+Listen 127.0.0.1
+Timeout 60
+MaxClients 50
+Allow 127.0.0.1
+LogLevel Error
+LogFile "$dir/tinyproxy.log"
+DisableViaHeader Yes
+CONF
+  host_start_server tinyproxy -d -c "$dir/tinyproxy.conf"
+  wait_port "$1"
+}
+
+# Serves ROOT with byte ranges on an ephemeral port and appends each request
+# line to LOG (see loopback_http_server.py).
+start_loopback_http_server() {
+  local port_file=$work/loopback_http_server.port
+  mkdir -p "$1"
+  : >"$2"
+  host_start_server python3 "$host_lib_dir/loopback_http_server.py" "$1" "$port_file" "$2"
+  for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.05; done
+  [ -s "$port_file" ] || { echo "loopback HTTP server did not start" >&2; return 1; }
+  loopback_http_port=$(cat "$port_file")
+}
