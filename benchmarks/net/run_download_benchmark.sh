@@ -7,14 +7,14 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/x86_64}
 wine_dir=$build/wine
-peers=$root/tests/net/peers
-dir=$(mktemp -d /tmp/net-bench.XXXXXX)
-trap 'bash "$peers/stop_peers.sh" "$dir"; rm -rf "$dir"; "$root/cmake/wine-env.sh" stop "$wine_dir" >/dev/null 2>&1 || true' EXIT
+source "$root/tests/common/host/servers.sh"
+source "$root/tests/net/peers/peers.sh"
+stop_wine_on_exit "$wine_dir"
+make_work_dir net-bench
 
-bash "$peers/start_peers.sh" "$dir" nginx-only
-mkdir -p "$dir/www/files"
-head -c $((32 * 1024 * 1024)) /dev/urandom >"$dir/www/files/big.bin"
-source "$dir/env"
+mkdir -p "$work/www/files"
+head -c $((32 * 1024 * 1024)) /dev/urandom >"$work/www/files/big.bin"
+start_peers nginx-only
 
 ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/net_download_benchmark.exe" | tr -d '\r')
 echo "$ours"

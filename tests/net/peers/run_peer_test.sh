@@ -4,13 +4,13 @@
 #   run_peer_test.sh WINE_ENV WINE_DIR TEST_EXE
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../common/host/servers.sh"
+source "$here/peers.sh"
 wine_env=$1 wine_dir=$2 exe=$3
-dir=$(mktemp -d /tmp/net-peers.XXXXXX)
-trap 'bash "$here/stop_peers.sh" "$dir"; rm -rf "$dir"' EXIT
+make_work_dir net-peers
 
-bash "$here/start_peers.sh" "$dir"
-mkdir -p "$dir/www/files" "$dir/www/slow"
-head -c 300000 /dev/urandom >"$dir/www/files/peer.bin"
-head -c 65536 /dev/urandom >"$dir/www/slow/peer.bin"
-source "$dir/env"
+mkdir -p "$work/www/files" "$work/www/slow"
+head -c 300000 /dev/urandom >"$work/www/files/peer.bin"
+head -c 65536 /dev/urandom >"$work/www/slow/peer.bin"
+start_peers
 "$wine_env" run "$wine_dir" "$exe"
