@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/x86_64}
 wine_dir=$build/wine
-trap '"$root/cmake/wine-env.sh" stop "$wine_dir" >/dev/null 2>&1 || true' EXIT
+source "$root/tests/common/host/servers.sh"
+stop_wine_on_exit "$wine_dir"
 
 ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/driver_cipher_benchmark.exe" | tr -d '\r')
 echo "$ours"

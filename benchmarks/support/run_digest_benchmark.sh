@@ -7,7 +7,9 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/x86_64}" && pwd)
 wine_dir=$build/wine
 file=$build/digest_benchmark.bin
-trap 'rm -f "$file"; "$root/cmake/wine-env.sh" stop "$wine_dir" >/dev/null 2>&1 || true' EXIT
+source "$root/tests/common/host/servers.sh"
+stop_wine_on_exit "$wine_dir"
+remove_on_exit "$file"
 
 head -c $((256 * 1048576)) /dev/urandom >"$file"
 
@@ -27,8 +29,8 @@ openssl_rate() {
 openssl_md5=$(openssl_rate md5)
 openssl_sha1=$(openssl_rate sha1)
 
-windows_path="Z:$(echo "$file" | tr / '\\')"
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/digest_benchmark.exe" "$windows_path" | tr -d '\r')
+ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/digest_benchmark.exe" "$(windows_path "$file")" |
+       tr -d '\r')
 echo "$ours"
 
 expected_md5=$(openssl md5 -r "$file" | cut -d' ' -f1)

@@ -7,8 +7,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/x86_64}
 wine_dir=$build/wine
-work=$(mktemp -d /tmp/update-bench.XXXXXX)
-trap 'rm -rf "$work"; "$root/cmake/wine-env.sh" stop "$wine_dir" >/dev/null 2>&1 || true' EXIT
+source "$root/tests/common/host/servers.sh"
+stop_wine_on_exit "$wine_dir"
+make_work_dir update-bench
 export LC_ALL=C.UTF-8
 
 # 64 MiB of mixed content: text-like runs and incompressible stretches.
@@ -42,7 +43,7 @@ done
 sevenzip=$(awk -v t="$best" 'BEGIN { print 64 / t }')
 awk -v t="$best" -v r="$sevenzip" 'BEGIN { printf "7zz e -mmt1 extract: 64.0 MiB in %.3f s (best of 3): %.1f MiB/s\n", t, r }'
 
-win_work="Z:${work//\//\\}"
+win_work=$(windows_path "$work")
 ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/update_data_benchmark.exe" extract \
        "$win_work\\package.7z" payload.dat "$win_work\\ours-out" 3 | tr -d '\r')
 echo "$ours"

@@ -6,6 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-$root/build/x86_64}
-trap '"$root/cmake/wine-env.sh" stop "$build/wine" >/dev/null 2>&1 || true' EXIT
+source "$root/tests/common/host/servers.sh"
+stop_wine_on_exit "$build/wine"
 UPDATE_BENCH_FILES=${UPDATE_BENCH_FILES:-500} UPDATE_BENCH_MIB=${UPDATE_BENCH_MIB:-200} \
   bash "$root/tests/update_engine/run_with_update_servers.sh" "$build/wine" "$build/bin/update_engine_benchmark.exe"

@@ -6,8 +6,9 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build/x86_64}" && pwd)
 wine_dir=$build/wine
-work=$(mktemp -d)
-trap '"$root/cmake/wine-env.sh" stop "$wine_dir" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+source "$root/tests/common/host/servers.sh"
+stop_wine_on_exit "$wine_dir"
+make_work_dir zone-list-bench
 file=$work/zone_info.xml
 rounds=20
 
@@ -31,7 +32,7 @@ out.append('</ZoneList>\n</ServerSection>\n')
 open(sys.argv[1], 'w', encoding='utf-8').write(''.join(out))
 PY
 
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/zone_list_benchmark.exe" "Z:${file//\//\\}" $rounds |
+ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/zone_list_benchmark.exe" "$(windows_path "$file")" $rounds |
        tr -d '\r')
 echo "file: $(stat -c %s "$file") bytes"
 echo "$ours"
