@@ -12,12 +12,19 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "package_stream_decoder.h"
 #include "relative_path.h"
 
 namespace {
 
 constexpr std::size_t kInputBufferSize = std::size_t(1) << 18;
 constexpr std::size_t kWriteChunk = std::size_t(1) << 22;
+// The most memory one extraction may take for its decoder: the shipped
+// launcher is a 32-bit process in which ten workers and the background
+// downloader unpack at once. Streamed files need only their dictionary, which
+// must stay within it; other coder chains decode their whole folder into
+// memory, which must stay within it.
+constexpr std::uint64_t kMemoryCap = std::uint64_t(256) << 20;
 
 struct ExtractionRequest {
   std::wstring archive;
@@ -94,6 +101,10 @@ int Fail(DWORD error, int code = kArchiveToolFatalError) {
   return code;
 }
 
+int FailDecoding(DWORD error) {
+  return Fail(error, error == ERROR_NOT_ENOUGH_MEMORY ? kArchiveToolOutOfMemory : kArchiveToolFatalError);
+}
+
 // The file name part of a stored path; 7z stores "/" but older tools wrote "\".
 std::wstring StoredFileName(const CSzArEx& db, UInt32 index) {
   const size_t length = SzArEx_GetFileNameUtf16(&db, index, nullptr);
@@ -143,41 +154,64 @@ HANDLE CreateTemporaryFile(const std::wstring& folder, std::wstring& path) {
   return INVALID_HANDLE_VALUE;
 }
 
-// Writes the decoded bytes to a temporary file and moves it over the target.
-int InstallFile(const std::wstring& folder, const std::wstring& target, const Byte* data, std::size_t size,
-                const CNtfsFileTime* modified, ArchiveWriteFn write) {
-  std::wstring temporary;
-  HANDLE file = CreateTemporaryFile(folder, temporary);
-  if (file == INVALID_HANDLE_VALUE) return Fail(GetLastError());
-  bool written = write(file, data, size);
-  DWORD error = written ? 0 : GetLastError();
-  if (written && modified) {
-    FILETIME time = {modified->Low, modified->High};
-    SetFileTime(file, nullptr, nullptr, &time);
+// The file being unpacked: a fresh temporary file in the output folder that
+// moves over the target once it is complete, and is deleted otherwise.
+class TemporaryTarget : public DecodedBytesSink {
+ public:
+  explicit TemporaryTarget(ArchiveWriteFn write) : write_(write) {}
+  ~TemporaryTarget() {
+    if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+    if (!path_.empty()) DeleteFileW(path_.c_str());
   }
-  if (!CloseHandle(file) && written) {
-    written = false;
-    error = GetLastError();
+  TemporaryTarget(const TemporaryTarget&) = delete;
+  TemporaryTarget& operator=(const TemporaryTarget&) = delete;
+
+  // 0 or a system error code.
+  DWORD Create(const std::wstring& folder) {
+    file_ = CreateTemporaryFile(folder, path_);
+    if (file_ != INVALID_HANDLE_VALUE) return 0;
+    path_.clear();
+    return GetLastError();
   }
-  if (written && !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    error = GetLastError();
-    // An installed copy marked read-only must not block its replacement.
-    const DWORD attributes = GetFileAttributesW(target.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
-        !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-        SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) &&
-        MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      error = 0;
+
+  bool Take(const Byte* data, std::size_t size) override {
+    if (write_(file_, data, size)) return true;
+    error_ = GetLastError();
+    return false;
+  }
+  // Why the last Take failed.
+  DWORD WriteError() const { return error_; }
+
+  // Closes the file and moves it over the target. 0 or a system error code.
+  DWORD Install(const std::wstring& target, const CNtfsFileTime* modified) {
+    if (modified) {
+      FILETIME time = {modified->Low, modified->High};
+      SetFileTime(file_, nullptr, nullptr, &time);
     }
-    written = error == 0;
+    const BOOL closed = CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    if (!closed) return GetLastError();
+    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      const DWORD error = GetLastError();
+      // An installed copy marked read-only must not block its replacement.
+      const DWORD attributes = GetFileAttributesW(target.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
+          (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+          !SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) ||
+          !MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        return error;
+      }
+    }
+    path_.clear();
+    return 0;
   }
-  if (!written) {
-    DeleteFileW(temporary.c_str());
-    return Fail(error);
-  }
-  SetLastError(0);
-  return kArchiveToolOk;
-}
+
+ private:
+  ArchiveWriteFn write_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::wstring path_;
+  DWORD error_ = ERROR_WRITE_FAULT;
+};
 
 // Everything one extraction needs; lives on the caller's stack.
 class PackageReader {
@@ -224,9 +258,22 @@ class PackageReader {
     return false;
   }
 
-  // Decodes the file into memory; the decoder checks the CRC before it
-  // returns. 0 or a system error code.
+  // Whether the file's coder chain is one the streaming decoder handles.
+  bool CanStream(UInt32 index) const { return CanStreamPackageFile(db_, index); }
+
+  // Decodes the file into `sink` a chunk at a time, checking the CRC as it
+  // goes. 0 or a system error code; SZ_ERROR_WRITE's reason is the sink's.
+  DWORD Stream(UInt32 index, TemporaryTarget& sink) {
+    const SRes result = StreamPackageFile(db_, &look_.vt, index, &kAllocator, kMemoryCap, sink);
+    if (result == SZ_ERROR_WRITE) return sink.WriteError();
+    return result == SZ_OK ? 0 : SystemErrorOf(result, stream_.wres);
+  }
+
+  // Decodes the file's whole folder into memory, for coder chains that are
+  // not streamed; the decoder checks the CRC before it returns. Refuses a
+  // folder larger than the memory cap. 0 or a system error code.
   DWORD Decode(UInt32 index, const Byte*& data, std::size_t& size) {
+    if (SzAr_GetFolderUnpackSize(&db_.db, db_.FileToFolder[index]) > kMemoryCap) return ERROR_NOT_ENOUGH_MEMORY;
     UInt32 blockIndex = 0xFFFFFFFF;
     size_t bufferSize = 0, offset = 0, processed = 0;
     const SRes result = SzArEx_Extract(&db_, &look_.vt, index, &blockIndex, &output_, &bufferSize, &offset,
@@ -250,6 +297,22 @@ class PackageReader {
   bool opened_ = false;
 };
 
+// Writes the file through a temporary file in the folder: the bytes decoded
+// already, or when `data` is null, those the package streams. 0 or a system
+// error code; the temporary file is gone by the time this returns, so nothing
+// after it can change the thread's last error.
+DWORD Unpack(PackageReader& package, UInt32 index, const Byte* data, std::size_t size, const std::wstring& folder,
+             const std::wstring& target, ArchiveWriteFn write) {
+  TemporaryTarget temporary(write);
+  if (const DWORD error = temporary.Create(folder)) return error;
+  if (!data) {
+    if (const DWORD error = package.Stream(index, temporary)) return error;
+  } else if (!temporary.Take(data, size)) {
+    return temporary.WriteError();
+  }
+  return temporary.Install(target, package.ModifiedTime(index));
+}
+
 int Extract(const ExtractionRequest& request, ArchiveWriteFn write) {
   std::wstring folder = request.outputFolder;
   if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
@@ -258,18 +321,21 @@ int Extract(const ExtractionRequest& request, ArchiveWriteFn write) {
 
   InitArchiveLibrary();
   PackageReader package;
-  if (const DWORD error = package.Open(request.archive)) {
-    return Fail(error, error == ERROR_NOT_ENOUGH_MEMORY ? kArchiveToolOutOfMemory : kArchiveToolFatalError);
-  }
+  if (const DWORD error = package.Open(request.archive)) return FailDecoding(error);
   UInt32 index = 0;
   if (!package.Find(request.name, index)) return Fail(ERROR_FILE_NOT_FOUND);
   const Byte* data = nullptr;
   std::size_t size = 0;
-  if (const DWORD error = package.Decode(index, data, size)) {
-    return Fail(error, error == ERROR_NOT_ENOUGH_MEMORY ? kArchiveToolOutOfMemory : kArchiveToolFatalError);
+  const bool streamed = package.CanStream(index);
+  if (!streamed) {
+    if (const DWORD error = package.Decode(index, data, size)) return FailDecoding(error);
   }
   if (!CreateFolderChain(folder.substr(0, folder.size() - 1))) return Fail(GetLastError());
-  return InstallFile(folder, target, data, size, package.ModifiedTime(index), write);
+  if (const DWORD error = Unpack(package, index, streamed ? nullptr : data, size, folder, target, write)) {
+    return FailDecoding(error);
+  }
+  SetLastError(0);
+  return kArchiveToolOk;
 }
 
 }  // namespace

@@ -28,6 +28,10 @@ void FreeArchiveLibrary();
 // of its folders; the first match is written as <output folder>\<name>. The
 // bytes go to a temporary file in the output folder first, which replaces the
 // target only when the whole file has been decoded and its CRC matched.
+// Copy, LZMA, LZMA2 and the x86 branch filter over either are decoded a chunk
+// at a time, so memory stays near the coder's dictionary whatever the file's
+// size; other coder chains are decoded whole in memory. A call that would need
+// more than 256 MiB for either is refused with 8 (out of memory).
 // Returns 0 on success. Any other value is a failure, after which the thread's
 // last error tells why: 112 (ERROR_DISK_FULL) when the disk filled up, 2 when
 // no file matched, 23 for a CRC mismatch, 13 for a damaged package, 206 for a

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <psapi.h>
+
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -199,6 +204,197 @@ TEST_F(ArchiveToolTest, OverLongPathsAreRefusedNotCut) {
   EXPECT_NE(0, outcome.result);
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE), outcome.lastError);
   EXPECT_TRUE(FolderEntries(Out()).empty());
+}
+
+// Large packages, made once for the suite: the test writes the originals and
+// has the host's 7zz pack them. Wine starts host programs but cannot wait for
+// them, so the command leaves its exit status in a file named last.
+class LargePackageTest : public ArchiveToolTest {
+ protected:
+  static constexpr std::uint32_t kLargeSize = 96u << 20;
+
+  static void SetUpTestSuite() {
+    const std::wstring packages = PackageFolder();
+    if (packages.empty()) return;
+    folder_ = new std::wstring(packages + L"large\\");
+    CreateDirectoryW(folder_->c_str(), nullptr);
+    if (!WriteLargeData(*folder_ + L"large.dat") || !WriteMachineCode(*folder_ + L"large.exe")) return;
+    ready_ = RunHostCommand(
+        *folder_,
+        "a() { 7zz a -bd -bso0 -bsp0 -mx1 \"$@\"; } && "
+        "a -m0=LZMA:d=16m lzma.7z large.dat && a -m0=LZMA2:d=16m lzma2.7z large.dat && "
+        "a -m0=BCJ -m1=LZMA bcj-lzma.7z large.exe && a -m0=BCJ -m1=LZMA2 bcj-lzma2.7z large.exe && "
+        // A chain that is decoded whole, larger than one extraction may hold
+        // in memory; its source is sparse, so only the package takes room.
+        "truncate -s 257M zeros.bin && a -m0=Delta:4 -m1=LZMA2 delta.7z zeros.bin && rm zeros.bin");
+  }
+  static void TearDownTestSuite() {
+    delete folder_;
+    folder_ = nullptr;
+  }
+  void SetUp() override {
+    ArchiveToolTest::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(ready_) << "7zz could not make the large packages";
+  }
+  static std::wstring Large(const std::wstring& name) { return *folder_ + name; }
+
+  // 96 MiB of text that repeats in 64 KiB blocks, each with its own number:
+  // it packs small and fast yet every block differs.
+  static bool WriteLargeData(const std::wstring& path) {
+    std::mt19937 random(96);
+    std::string block;
+    while (block.size() < 65536) {
+      const int length = 2 + static_cast<int>(random() % 8);
+      for (int i = 0; i < length; ++i) block += static_cast<char>('a' + random() % 16);
+      block += ' ';
+    }
+    block.resize(65536);
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool written = true;
+    for (std::uint32_t offset = 0; written && offset < kLargeSize; offset += 65536) {
+      char number[16];
+      std::snprintf(number, sizeof(number), "%08u", static_cast<unsigned>(offset / 65536));
+      block.replace(0, 8, number);
+      written = WriteWholeBuffer(file, block.data(), block.size());
+    }
+    return CloseHandle(file) && written;
+  }
+
+  // About 6 MiB of x86-looking code: relative calls and jumps, whose targets
+  // the branch filter rewrites, between fillers of uneven length, so that
+  // instructions straddle every chunk boundary of the decoder.
+  static bool WriteMachineCode(const std::wstring& path) {
+    std::mt19937 random(86);
+    std::string code = "MZ" + std::string(62, '\0');
+    while (code.size() < (6u << 20)) {
+      code += static_cast<char>(random() % 3 == 0 ? 0xE9 : 0xE8);
+      const std::uint32_t target = random() % (1u << 22);
+      for (int i = 0; i < 4; ++i) code += static_cast<char>(target >> (8 * i));
+      const int filler = static_cast<int>(random() % 11);
+      for (int i = 0; i < filler; ++i) code += "\x55\x8B\xEC\x90\x0F\x85\x33\xC0"[random() % 8];
+    }
+    return WriteFileBytes(path, code);
+  }
+
+  static bool RunHostCommand(const std::wstring& folder, const std::string& command) {
+    std::string hostFolder;
+    for (std::size_t i = 2; i < folder.size(); ++i) hostFolder += folder[i] == L'\\' ? '/' : static_cast<char>(folder[i]);
+    const std::string line = "Z:\\bin\\sh -c \"cd '" + hostFolder + "' && { " + command +
+                             "; }; echo $? >last.tmp && mv last.tmp last\"";
+    std::wstring wide(line.begin(), line.end());
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+      return false;
+    }
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    for (int waited = 0; waited < 60000; waited += 50) {
+      if (FileExists(folder + L"last")) return ReadFileBytes(folder + L"last") == "0\n";
+      Sleep(50);
+    }
+    return false;
+  }
+
+  static std::wstring* folder_;
+  static bool ready_;
+};
+std::wstring* LargePackageTest::folder_ = nullptr;
+bool LargePackageTest::ready_ = false;
+
+// Whether two files hold the same bytes, read a megabyte at a time.
+bool SameFileBytes(const std::wstring& a, const std::wstring& b) {
+  HANDLE files[2] = {CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr),
+                     CreateFileW(b.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr)};
+  bool same = files[0] != INVALID_HANDLE_VALUE && files[1] != INVALID_HANDLE_VALUE;
+  std::vector<char> buffers[2] = {std::vector<char>(1 << 20), std::vector<char>(1 << 20)};
+  while (same) {
+    DWORD got[2] = {};
+    for (int i = 0; i < 2; ++i) {
+      if (!ReadFile(files[i], buffers[i].data(), 1 << 20, &got[i], nullptr)) got[i] = 0xFFFFFFFF;
+    }
+    same = got[0] == got[1] && got[0] != 0xFFFFFFFF &&
+           std::equal(buffers[0].begin(), buffers[0].begin() + got[0], buffers[1].begin());
+    if (got[0] == 0) break;
+  }
+  for (HANDLE file : files) {
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  return same;
+}
+
+PROCESS_MEMORY_COUNTERS MemoryCounters() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof(counters);
+  K32GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters));
+  return counters;
+}
+
+TEST_F(LargePackageTest, LargeFileUnpacksWithinBoundedMemory) {
+  for (const wchar_t* package : {L"lzma.7z", L"lzma2.7z"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(package)));
+    const PROCESS_MEMORY_COUNTERS before = MemoryCounters();
+    const Outcome outcome = Extract(Large(package), Out(), L"large.dat");
+    const PROCESS_MEMORY_COUNTERS after = MemoryCounters();
+    ASSERT_EQ(0, outcome.result) << "last error " << outcome.lastError;
+    // Wine reports the current private bytes as their peak, but its peak
+    // working set is a true high-water mark; Windows keeps both.
+    EXPECT_LT(after.PeakPagefileUsage, before.PeakPagefileUsage + (32u << 20));
+    EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + (32u << 20));
+    EXPECT_TRUE(SameFileBytes(Large(L"large.dat"), Out() + L"large.dat"));
+    EXPECT_EQ(std::vector<std::wstring>{L"large.dat"}, FolderEntries(Out()));
+  }
+}
+
+TEST_F(LargePackageTest, WholeFolderDecodingRefusesMoreThanTheMemoryCap) {
+  const PROCESS_MEMORY_COUNTERS before = MemoryCounters();
+  const Outcome outcome = Extract(Large(L"delta.7z"), Out(), L"zeros.bin");
+  const PROCESS_MEMORY_COUNTERS after = MemoryCounters();
+  EXPECT_EQ(kArchiveToolOutOfMemory, outcome.result);
+  EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), outcome.lastError);
+  EXPECT_LT(after.PeakWorkingSetSize, before.PeakWorkingSetSize + (32u << 20));
+  EXPECT_TRUE(FolderEntries(Out()).empty());
+}
+
+// Counts the writer's calls on this thread, to see the file arrive in pieces.
+thread_local int t_writes = 0;
+bool CountingWrite(HANDLE file, const void* data, std::size_t size) {
+  ++t_writes;
+  return WriteWholeBuffer(file, data, size);
+}
+
+TEST_F(LargePackageTest, BranchFilteredCodeStreamsAcrossChunks) {
+  for (const wchar_t* package : {L"bcj-lzma.7z", L"bcj-lzma2.7z"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(package)));
+    t_writes = 0;
+    const Outcome outcome = Extract(Large(package), Out(), L"large.exe", CountingWrite);
+    ASSERT_EQ(0, outcome.result) << "last error " << outcome.lastError;
+    EXPECT_GE(t_writes, 6);
+    EXPECT_TRUE(SameFileBytes(Large(L"large.exe"), Out() + L"large.exe"));
+  }
+}
+
+TEST_F(LargePackageTest, DamageLateInALargePackageKeepsTheOldTarget) {
+  // A byte flipped near the end of the packed stream: most of the file has
+  // been written to the temporary file when the damage shows.
+  std::string bytes = ReadFileBytes(Large(L"lzma.7z"));
+  ASSERT_GT(bytes.size(), 4096u);
+  bytes[32 + (bytes.size() - 32) * 9 / 10 - 200] ^= 0x21;
+  ASSERT_TRUE(WriteFileBytes(Out() + L"damaged.7z", bytes));
+  const std::wstring folder = Out() + L"installed\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(folder + L"large.dat", "installed before"));
+  t_writes = 0;
+  const Outcome outcome = Extract(Out() + L"damaged.7z", folder, L"large.dat", CountingWrite);
+  EXPECT_NE(0, outcome.result);
+  EXPECT_NE(0u, outcome.lastError);
+  EXPECT_NE(static_cast<DWORD>(ERROR_DISK_FULL), outcome.lastError);
+  EXPECT_GT(t_writes, 1);
+  EXPECT_EQ("installed before", ReadFileBytes(folder + L"large.dat"));
+  EXPECT_EQ(std::vector<std::wstring>{L"large.dat"}, FolderEntries(folder));
 }
 
 TEST(ArchiveToolArguments, RefusesAnythingButTheExtractCommand) {
