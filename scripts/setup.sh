@@ -26,7 +26,7 @@ done
 # Debian entries (deb822 .sources files) so no mirror name lives in this repo.
 src_list=/etc/apt/sources.list.d/brevanix-deb-src.sources
 need_update=0
-if [ ! -f "$src_list" ]; then
+if [ ! -f "$src_list" ] && [ ! -f "${src_list%.sources}.list" ]; then
   tmp=$(mktemp)
   for f in /etc/apt/sources.list.d/*.sources; do
     [ -f "$f" ] || continue
@@ -34,6 +34,13 @@ if [ ! -f "$src_list" ]; then
     awk -v RS= -v ORS='\n\n' '/debian-archive-keyring/ && /Types:[^\n]*deb/ {
         gsub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
   done
+  # One-line entries ("deb URI suite components") of the Debian archive too.
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$f" ] || continue
+    awk '$1 == "deb" && /debian/ { $1 = "deb-src"; print }' "$f" >>"$tmp.list"
+  done
+  if [ -s "$tmp.list" ]; then as_root cp "$tmp.list" "${src_list%.sources}.list"; need_update=1; fi
+  rm -f "$tmp.list"
   if [ -s "$tmp" ]; then as_root cp "$tmp" "$src_list"; need_update=1; fi
   rm -f "$tmp"
 fi
