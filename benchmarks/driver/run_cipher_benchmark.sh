@@ -3,12 +3,10 @@
 # measured in the same run: run_cipher_benchmark.sh [x86_64 build folder].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/x86_64}
-wine_dir=$build/wine
 source "$root/tests/common/host/servers.sh"
-stop_wine_on_exit "$wine_dir"
+use_test_build "${1:-}"
 
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/driver_cipher_benchmark.exe" | tr -d '\r')
+ours=$(run_in_wine "$build/bin/driver_cipher_benchmark.exe" | tr -d '\r')
 echo "$ours"
 
 # OpenSSL: bf-cbc on 1024- and 8192-byte blocks (k bytes/s), RSA-1024 verify/s.

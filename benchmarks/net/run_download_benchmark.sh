@@ -5,18 +5,16 @@
 # Takes about three minutes: the client is rate-bounded by design.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/x86_64}
-wine_dir=$build/wine
 source "$root/tests/common/host/servers.sh"
 source "$root/tests/net/peers/peers.sh"
-stop_wine_on_exit "$wine_dir"
+use_test_build "${1:-}"
 make_work_dir net-bench
 
 mkdir -p "$work/www/files"
 head -c $((32 * 1024 * 1024)) /dev/urandom >"$work/www/files/big.bin"
 start_peers nginx-only
 
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/net_download_benchmark.exe" | tr -d '\r')
+ours=$(run_in_wine "$build/bin/net_download_benchmark.exe" | tr -d '\r')
 echo "$ours"
 
 # curl: same file, same run, no rate bound; CPU time of the curl process.

@@ -4,11 +4,9 @@
 # run_digest_benchmark.sh [x86_64 build folder]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build/x86_64}" && pwd)
-wine_dir=$build/wine
-file=$build/digest_benchmark.bin
 source "$root/tests/common/host/servers.sh"
-stop_wine_on_exit "$wine_dir"
+use_test_build "${1:-}"
+file=$build/digest_benchmark.bin
 remove_on_exit "$file"
 
 head -c $((256 * 1048576)) /dev/urandom >"$file"
@@ -29,7 +27,7 @@ openssl_rate() {
 openssl_md5=$(openssl_rate md5)
 openssl_sha1=$(openssl_rate sha1)
 
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/digest_benchmark.exe" "$(windows_path "$file")" |
+ours=$(run_in_wine "$build/bin/digest_benchmark.exe" "$(windows_path "$file")" |
        tr -d '\r')
 echo "$ours"
 

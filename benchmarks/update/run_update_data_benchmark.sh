@@ -5,10 +5,8 @@
 # run_update_data_benchmark.sh [x86_64 build folder].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/x86_64}
-wine_dir=$build/wine
 source "$root/tests/common/host/servers.sh"
-stop_wine_on_exit "$wine_dir"
+use_test_build "${1:-}"
 make_work_dir update-bench
 export LC_ALL=C.UTF-8
 
@@ -44,11 +42,11 @@ sevenzip=$(awk -v t="$best" 'BEGIN { print 64 / t }')
 awk -v t="$best" -v r="$sevenzip" 'BEGIN { printf "7zz e -mmt1 extract: 64.0 MiB in %.3f s (best of 3): %.1f MiB/s\n", t, r }'
 
 win_work=$(windows_path "$work")
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/update_data_benchmark.exe" extract \
+ours=$(run_in_wine "$build/bin/update_data_benchmark.exe" extract \
        "$win_work\\package.7z" payload.dat "$win_work\\ours-out" 3 | tr -d '\r')
 echo "$ours"
 cmp "$work/7zz-out/payload.dat" "$work/ours-out/payload.dat" && echo "outputs are equal"
 rate=$(echo "$ours" | sed -n 's/.*: \([0-9.]*\) MiB\/s$/\1/p')
 awk -v a="$rate" -v b="$sevenzip" 'BEGIN { printf "ArchiveToolMain / 7zz: %.2f (goal 0.80)\n", a / b }'
 
-"$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/update_data_benchmark.exe" compare 5000 65536 | tr -d '\r'
+run_in_wine "$build/bin/update_data_benchmark.exe" compare 5000 65536 | tr -d '\r'

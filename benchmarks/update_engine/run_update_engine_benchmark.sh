@@ -5,8 +5,7 @@
 # run_update_engine_benchmark.sh [x86_64 build folder]. Takes about a minute.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${1:-$root/build/x86_64}
 source "$root/tests/common/host/servers.sh"
-stop_wine_on_exit "$build/wine"
+use_test_build "${1:-}"
 UPDATE_BENCH_FILES=${UPDATE_BENCH_FILES:-500} UPDATE_BENCH_MIB=${UPDATE_BENCH_MIB:-200} \
-  bash "$root/tests/update_engine/run_with_update_servers.sh" "$build/wine" "$build/bin/update_engine_benchmark.exe"
+  bash "$root/tests/update_engine/run_with_update_servers.sh" "$wine_dir" "$build/bin/update_engine_benchmark.exe"

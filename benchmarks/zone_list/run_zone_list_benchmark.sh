@@ -4,10 +4,8 @@
 # run_zone_list_benchmark.sh [x86_64 build folder].
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=$(cd "${1:-$root/build/x86_64}" && pwd)
-wine_dir=$build/wine
 source "$root/tests/common/host/servers.sh"
-stop_wine_on_exit "$wine_dir"
+use_test_build "${1:-}"
 make_work_dir zone-list-bench
 file=$work/zone_info.xml
 rounds=20
@@ -32,7 +30,7 @@ out.append('</ZoneList>\n</ServerSection>\n')
 open(sys.argv[1], 'w', encoding='utf-8').write(''.join(out))
 PY
 
-ours=$("$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/zone_list_benchmark.exe" "$(windows_path "$file")" $rounds |
+ours=$(run_in_wine "$build/bin/zone_list_benchmark.exe" "$(windows_path "$file")" $rounds |
        tr -d '\r')
 echo "file: $(stat -c %s "$file") bytes"
 echo "$ours"

@@ -19,4 +19,4 @@ export UPDATE_TEST_PACKAGES="$(windows_path "$work/packages")\\"
 export UPDATE_TEST_WWW="$(windows_path "$work/www")\\"
 export UPDATE_TEST_HTTP_LOG="$(windows_path "$work/requests.log")"
 export UPDATE_TEST_HTTP_PORT=$loopback_http_port
-"$root/cmake/wine-env.sh" run "$wine_dir" "$@"
+run_in_wine "$@"

@@ -25,4 +25,4 @@ start_nginx --workers 2 --access-log "$work/access.log" '$server_port $uri $stat
 export UPDATE_E2E_PORTS="${ports[0]},${ports[1]},${ports[2]},${ports[3]},${ports[4]}"
 export UPDATE_E2E_RELEASE="$(windows_path "$work/tree/release")\\"
 export UPDATE_E2E_LOG="$(windows_path "$work/access.log")"
-"$root/cmake/wine-env.sh" run "$wine_dir" "$@"
+run_in_wine "$@"

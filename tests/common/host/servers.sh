@@ -5,10 +5,12 @@
 #   make_work_dir NAME       sets `work` to a new folder /tmp/NAME.XXXXXX,
 #                            removed on exit
 #   remove_on_exit PATH      removes the file or folder PATH on exit
-#   on_exit COMMAND          runs COMMAND (a shell string) on exit, after the
-#                            servers are stopped
-#   stop_wine_on_exit DIR    stops the Wine prefix DIR's wineserver and Xvfb
-#                            on exit (for scripts run by hand)
+#   use_test_build [FOLDER]  sets `build` to the x86_64 build folder FOLDER
+#                            (default build/x86_64) and `wine_dir` to its Wine
+#                            folder, whose wineserver and Xvfb stop on exit
+#                            (for the scripts run by hand)
+#   run_in_wine PROGRAM [ARGS...]
+#                            runs a Windows program in `wine_dir`
 #   windows_path PATH        prints PATH as the Windows path Z:\...
 #   free_ports N             prints N distinct free loopback ports
 #   wait_port PORT           waits until something listens on PORT (5 s)
@@ -21,19 +23,20 @@
 # script exits, whatever the reason.
 
 host_lib_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+host_root=$(cd "$host_lib_dir/../../.." && pwd)
 host_server_pids=()
-host_exit_commands=()
 host_remove_on_exit=()
+host_stop_wine=
 
 host_cleanup() {
-  local i pid dir command
+  local i pid path
   for ((i = ${#host_server_pids[@]} - 1; i >= 0; i--)); do
     pid=${host_server_pids[$i]}
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   done
-  for dir in "${host_remove_on_exit[@]}"; do rm -rf "$dir"; done
-  for command in "${host_exit_commands[@]}"; do eval "$command" || true; done
+  for path in "${host_remove_on_exit[@]}"; do rm -rf "$path"; done
+  if [ -n "$host_stop_wine" ]; then "$host_root/cmake/wine-env.sh" stop "$wine_dir" >/dev/null 2>&1 || true; fi
 }
 trap host_cleanup EXIT
 trap 'exit 130' INT
@@ -46,11 +49,13 @@ make_work_dir() {
 
 remove_on_exit() { host_remove_on_exit+=("$1"); }
 
-on_exit() { host_exit_commands+=("$1"); }
-
-stop_wine_on_exit() {
-  on_exit "\"$host_lib_dir/../../../cmake/wine-env.sh\" stop $(printf %q "$1") >/dev/null 2>&1"
+use_test_build() {
+  build=$(cd "${1:-$host_root/build/x86_64}" && pwd)
+  wine_dir=$build/wine
+  host_stop_wine=1
 }
+
+run_in_wine() { "$host_root/cmake/wine-env.sh" run "$wine_dir" "$@"; }
 
 windows_path() { local p=${1//\//\\}; echo "Z:$p"; }
 
