@@ -93,7 +93,7 @@ host_start_server() {
 # e.g. '$status $request_uri'. Files are served as application/octet-stream.
 # Its own files go to $work/nginx; it returns once every port listens.
 start_nginx() {
-  local workers=1 access_log=off log_format= locations=() ports=()
+  local workers=1 access_log=off log_format= locations=() ports=() temp location port
   while [ $# -gt 0 ]; do
     case $1 in
       --workers) workers=$2; shift 2 ;;
