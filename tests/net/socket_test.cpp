@@ -10,6 +10,7 @@
 
 #include "block_socket.h"
 #include "fault_http_server.h"
+#include "loopback_listener.h"
 #include "resolve_host.h"
 #include "winsock_startup.h"
 
@@ -25,15 +26,7 @@ class SocketTest : public ::testing::Test {
 class PlainPeer {
  public:
   explicit PlainPeer(int backlog = SOMAXCONN) {
-    m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-    int size = sizeof(address);
-    getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-    m_port = ntohs(address.sin_port);
-    listen(m_listener, backlog);
+    m_listener = OpenLoopbackListener(backlog, &m_port);
   }
   ~PlainPeer() {
     if (m_peer != INVALID_SOCKET) closesocket(m_peer);

@@ -1,5 +1,7 @@
 #include "fault_http_server.h"
 
+#include "loopback_listener.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -71,15 +73,7 @@ FaultHttpServer::FaultHttpServer(RequestHandler handler)
     : m_handler(std::move(handler)), m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
-  m_listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in address = {};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof(address));
-  int size = sizeof(address);
-  getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &size);
-  m_port = ntohs(address.sin_port);
-  listen(m_listener, SOMAXCONN);
+  m_listener = OpenLoopbackListener(SOMAXCONN, &m_port);
   m_acceptThread = std::thread([this] { AcceptLoop(); });
 }
 

@@ -1,0 +1,18 @@
+#include "loopback_listener.h"
+
+SOCKET OpenLoopbackListener(int backlog, std::uint16_t* port) {
+  SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  if (listener == INVALID_SOCKET) return INVALID_SOCKET;
+  sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int size = sizeof(address);
+  if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size) != 0 ||
+      listen(listener, backlog) != 0) {
+    closesocket(listener);
+    return INVALID_SOCKET;
+  }
+  *port = ntohs(address.sin_port);
+  return listener;
+}
