@@ -31,6 +31,9 @@ struct Observation {
   bool regionHasCorner = true;
   bool regionHasCentre = false;
   Picture lastCapture;
+  // The last capture that showed the full bar. The very last capture may
+  // catch the window while it closes, so the checks look at this one.
+  Picture fullCapture;
 };
 
 HWND FindPanel(DWORD threadId) {
@@ -138,8 +141,10 @@ double CallAndWatch(DrawFunction draw, Observation& seen, COLORREF fullBarPixel,
           enterSent = true;
         }
         Observe(panel, seen);
-        if (!photographed && !seen.lastCapture.pixels.empty() &&
-            seen.lastCapture.At(kFullBarProbe.x, kFullBarProbe.y) == fullBarPixel) {
+        const bool barFull = !seen.lastCapture.pixels.empty() &&
+                             seen.lastCapture.At(kFullBarProbe.x, kFullBarProbe.y) == fullBarPixel;
+        if (barFull) seen.fullCapture = seen.lastCapture;
+        if (!photographed && barFull) {
           StartScreenshot(seen.rect, screenshot);
           photographed = true;
         }
@@ -196,9 +201,9 @@ TEST(NoticePanelOnScreen, TwoCallsShowTheShapedTopmostPanelAndCloseIt) {
     EXPECT_TRUE(seen.regionHasCentre);
     EXPECT_EQ(FindPanel(GetCurrentThreadId()), nullptr) << "the panel is gone when the call returns";
 
-    // The last look came after the bar was full: the window shows the
-    // panel's badge and the bar's right end.
-    const Picture& shown = seen.lastCapture;
+    // Once the bar was full, the window showed the panel's badge and the
+    // bar's right end (no capture with the full bar: width 0).
+    const Picture& shown = seen.fullCapture;
     ASSERT_EQ(shown.width, kPanelWidth);
     EXPECT_EQ(shown.At(38, 52), PixelOf(library.Module(), 129, 38, 52));
     EXPECT_EQ(shown.At(kFullBarProbe.x, kFullBarProbe.y), fullBarPixel);
