@@ -8,6 +8,7 @@
 
 #include <vector>
 
+#include "ansi_text.h"
 #include "scope_exit.h"
 
 const wchar_t* const LogLevelNames[5] = {L"NOSET", L"DEBUG", L"INFO", L"WARN", L"ERROR"};
@@ -170,12 +171,7 @@ void LogLine::Append(const char* text) {
   }
   // Narrow texts are ASCII as a rule; anything else is read in the ANSI code
   // page rather than widened byte by byte, so it comes back out unchanged.
-  const int length = static_cast<int>(strlen(text));
-  if (length == 0) return;
-  int chars = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(chars > 0 ? chars : 0), L'\0');
-  if (chars > 0) MultiByteToWideChar(CP_ACP, 0, text, length, &wide[0], chars);
-  *text_ << wide;
+  *text_ << FromAnsi(text);
 }
 
 void LogLine::Flush() {
