@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "command_line.h"
 #include "file_bytes.h"
+#include "log_lines.h"
 #include "paths.h"
 #include "resource_library.h"
 #include "temp_dir.h"
@@ -171,45 +170,6 @@ int RunProgram(const std::wstring& program, const std::wstring& arguments, const
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return static_cast<int>(code);
-}
-
-// The log's lines as "LEVEL:text", the thread id and time left out. The file
-// is in the user's ANSI code page; the texts are read back through it.
-std::vector<std::wstring> LogLines(const std::wstring& path) {
-  const std::string bytes = ReadFileBytes(path);
-  UINT codePage = CP_ACP;
-  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                 reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t));
-  std::wstring text(bytes.size(), L'\0');
-  text.resize(static_cast<std::size_t>(MultiByteToWideChar(
-      codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0], static_cast<int>(text.size()))));
-  std::vector<std::wstring> lines;
-  const std::wregex format(LR"(\[\d+\] ([A-Z]+):\d+-\d+-\d+ \d+:\d+:\d+ (.*))");
-  std::wistringstream in(text);
-  for (std::wstring line; std::getline(in, line);) {
-    std::wsmatch match;
-    if (std::regex_match(line, match, format)) {
-      lines.push_back(match[1].str() + L":" + match[2].str());
-    } else {
-      lines.push_back(L"unexpected form: " + line);
-    }
-  }
-  return lines;
-}
-
-// What a text looks like after a round trip through the log's code page.
-std::wstring ThroughCodePage(const std::wstring& text) {
-  UINT codePage = CP_ACP;
-  GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_IDEFAULTANSICODEPAGE | LOCALE_RETURN_NUMBER,
-                 reinterpret_cast<LPWSTR>(&codePage), sizeof(codePage) / sizeof(wchar_t));
-  std::string narrow(text.size() * 4, '\0');
-  narrow.resize(static_cast<std::size_t>(WideCharToMultiByte(codePage, 0, text.data(), static_cast<int>(text.size()),
-                                                             &narrow[0], static_cast<int>(narrow.size()), nullptr,
-                                                             nullptr)));
-  std::wstring wide(narrow.size(), L'\0');
-  wide.resize(static_cast<std::size_t>(MultiByteToWideChar(codePage, 0, narrow.data(), static_cast<int>(narrow.size()),
-                                                           &wide[0], static_cast<int>(wide.size()))));
-  return wide;
 }
 
 TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
