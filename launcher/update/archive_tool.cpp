@@ -7,11 +7,11 @@ extern "C" {
 }
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "capped_allocator.h"
 #include "package_stream_decoder.h"
 #include "relative_path.h"
 
@@ -19,11 +19,11 @@ namespace {
 
 constexpr std::size_t kInputBufferSize = std::size_t(1) << 18;
 constexpr std::size_t kWriteChunk = std::size_t(1) << 22;
-// The most memory one extraction may take for its decoder: the shipped
-// launcher is a 32-bit process in which ten workers and the background
-// downloader unpack at once. Streamed files need only their dictionary, which
-// must stay within it; other coder chains decode their whole folder into
-// memory, which must stay within it.
+// The most memory one extraction may hold at once, whatever its package's
+// header asks for: the shipped launcher is a 32-bit process in which ten
+// workers and the background downloader unpack at once. Streamed files need
+// about their dictionary; other coder chains decode their whole folder into
+// memory, with whatever side buffers and models their coders declare.
 constexpr std::uint64_t kMemoryCap = std::uint64_t(256) << 20;
 
 struct ExtractionRequest {
@@ -77,10 +77,6 @@ bool ParseArguments(int argc, const wchar_t* const* argv, ExtractionRequest& req
   }
   return haveCommand && haveArchive && haveOutput && haveName;
 }
-
-void* AllocateBlock(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : std::malloc(size); }
-void FreeBlock(ISzAllocPtr, void* address) { std::free(address); }
-const ISzAlloc kAllocator = {AllocateBlock, FreeBlock};
 
 DWORD SystemErrorOf(SRes result, WRes readError) {
   switch (result) {
@@ -225,9 +221,9 @@ class PackageReader {
     SzArEx_Init(&db_);
   }
   ~PackageReader() {
-    ISzAlloc_Free(&kAllocator, output_);
-    SzArEx_Free(&db_, &kAllocator);
-    ISzAlloc_Free(&kAllocator, look_.buf);
+    ISzAlloc_Free(memory_.get(), output_);
+    SzArEx_Free(&db_, memory_.get());
+    ISzAlloc_Free(memory_.get(), look_.buf);
     if (opened_) File_Close(&stream_.file);
   }
   PackageReader(const PackageReader&) = delete;
@@ -238,12 +234,12 @@ class PackageReader {
     const WRes opened = InFile_OpenW(&stream_.file, path.c_str());
     if (opened != 0) return static_cast<DWORD>(opened);
     opened_ = true;
-    look_.buf = static_cast<Byte*>(ISzAlloc_Alloc(&kAllocator, kInputBufferSize));
+    look_.buf = static_cast<Byte*>(ISzAlloc_Alloc(memory_.get(), kInputBufferSize));
     if (!look_.buf) return ERROR_NOT_ENOUGH_MEMORY;
     look_.bufSize = kInputBufferSize;
     look_.realStream = &stream_.vt;
     LookToRead2_INIT(&look_);
-    const SRes result = SzArEx_Open(&db_, &look_.vt, &kAllocator, &kAllocator);
+    const SRes result = SzArEx_Open(&db_, &look_.vt, memory_.get(), memory_.get());
     return result == SZ_OK ? 0 : SystemErrorOf(result, stream_.wres);
   }
 
@@ -264,20 +260,19 @@ class PackageReader {
   // Decodes the file into `sink` a chunk at a time, checking the CRC as it
   // goes. 0 or a system error code; SZ_ERROR_WRITE's reason is the sink's.
   DWORD Stream(UInt32 index, TemporaryTarget& sink) {
-    const SRes result = StreamPackageFile(db_, &look_.vt, index, &kAllocator, kMemoryCap, sink);
+    const SRes result = StreamPackageFile(db_, &look_.vt, index, memory_.get(), sink);
     if (result == SZ_ERROR_WRITE) return sink.WriteError();
     return result == SZ_OK ? 0 : SystemErrorOf(result, stream_.wres);
   }
 
   // Decodes the file's whole folder into memory, for coder chains that are
-  // not streamed; the decoder checks the CRC before it returns. Refuses a
-  // folder larger than the memory cap. 0 or a system error code.
+  // not streamed; the decoder checks the CRC before it returns. 0 or a
+  // system error code.
   DWORD Decode(UInt32 index, const Byte*& data, std::size_t& size) {
-    if (SzAr_GetFolderUnpackSize(&db_.db, db_.FileToFolder[index]) > kMemoryCap) return ERROR_NOT_ENOUGH_MEMORY;
     UInt32 blockIndex = 0xFFFFFFFF;
     size_t bufferSize = 0, offset = 0, processed = 0;
     const SRes result = SzArEx_Extract(&db_, &look_.vt, index, &blockIndex, &output_, &bufferSize, &offset,
-                                       &processed, &kAllocator, &kAllocator);
+                                       &processed, memory_.get(), memory_.get());
     if (result != SZ_OK) return SystemErrorOf(result, stream_.wres);
     static const Byte kEmpty = 0;
     data = output_ ? output_ + offset : &kEmpty;
@@ -289,7 +284,12 @@ class PackageReader {
     return SzBitWithVals_Check(&db_.MTime, index) ? &db_.MTime.Vals[index] : nullptr;
   }
 
+  // Whether a failure came from a request over the memory cap.
+  bool OutOfMemory() const { return memory_.refused(); }
+
  private:
+  // Declared first: everything below is freed through it.
+  CappedAllocator memory_{kMemoryCap};
   CFileInStream stream_;
   CLookToRead2 look_;
   CSzArEx db_;
@@ -321,18 +321,23 @@ int Extract(const ExtractionRequest& request, ArchiveWriteFn write) {
 
   InitArchiveLibrary();
   PackageReader package;
-  if (const DWORD error = package.Open(request.archive)) return FailDecoding(error);
+  // A request refused for the memory cap ends the call as out of memory,
+  // whatever error the decoder made of it.
+  const auto failDecoding = [&package](DWORD error) {
+    return FailDecoding(package.OutOfMemory() ? ERROR_NOT_ENOUGH_MEMORY : error);
+  };
+  if (const DWORD error = package.Open(request.archive)) return failDecoding(error);
   UInt32 index = 0;
   if (!package.Find(request.name, index)) return Fail(ERROR_FILE_NOT_FOUND);
   const Byte* data = nullptr;
   std::size_t size = 0;
   const bool streamed = package.CanStream(index);
   if (!streamed) {
-    if (const DWORD error = package.Decode(index, data, size)) return FailDecoding(error);
+    if (const DWORD error = package.Decode(index, data, size)) return failDecoding(error);
   }
   if (!CreateFolderChain(folder.substr(0, folder.size() - 1))) return Fail(GetLastError());
   if (const DWORD error = Unpack(package, index, streamed ? nullptr : data, size, folder, target, write)) {
-    return FailDecoding(error);
+    return failDecoding(error);
   }
   SetLastError(0);
   return kArchiveToolOk;

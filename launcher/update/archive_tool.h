@@ -30,8 +30,10 @@ void FreeArchiveLibrary();
 // target only when the whole file has been decoded and its CRC matched.
 // Copy, LZMA, LZMA2 and the x86 branch filter over either are decoded a chunk
 // at a time, so memory stays near the coder's dictionary whatever the file's
-// size; other coder chains are decoded whole in memory. A call that would need
-// more than 256 MiB for either is refused with 8 (out of memory).
+// size; other coder chains are decoded whole in memory. Whatever the package's
+// header declares, the memory that the reader and the decoders hold during one
+// call stays within 256 MiB: a request that would pass that ends the call with
+// 8 (out of memory) and last error 8, the target untouched.
 // Returns 0 on success. Any other value is a failure, after which the thread's
 // last error tells why: 112 (ERROR_DISK_FULL) when the disk filled up, 2 when
 // no file matched, 23 for a CRC mismatch, 13 for a damaged package, 206 for a

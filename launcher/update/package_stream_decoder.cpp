@@ -83,7 +83,7 @@ class ChunkDecoder {
   ChunkDecoder(const ChunkDecoder&) = delete;
   ChunkDecoder& operator=(const ChunkDecoder&) = delete;
 
-  SRes Start(const FolderPlan& plan, std::uint64_t maxDictionary) {
+  SRes Start(const FolderPlan& plan) {
     method_ = plan.method;
     if (method_ == kMethodCopy) return SZ_OK;
     Byte props[LZMA_PROPS_SIZE];
@@ -103,7 +103,6 @@ class ChunkDecoder {
     // larger than the stream is never used: a small file declared with a
     // large dictionary costs only its own size.
     if (plan.unpackSize < dictionary) dictionary = static_cast<UInt32>(plan.unpackSize);
-    if (dictionary > maxDictionary) return SZ_ERROR_MEM;
     for (int i = 0; i < 4; ++i) props[1 + i] = static_cast<Byte>(dictionary >> (8 * i));
     if (method_ == kMethodLzma) {
       RINOK(LzmaDec_Allocate(&lzma_, props, LZMA_PROPS_SIZE, alloc_))
@@ -189,7 +188,7 @@ bool CanStreamPackageFile(const CSzArEx& db, UInt32 index) {
 }
 
 SRes StreamPackageFile(const CSzArEx& db, ILookInStreamPtr stream, UInt32 index, ISzAllocPtr alloc,
-                       std::uint64_t maxDictionary, DecodedBytesSink& sink) {
+                       DecodedBytesSink& sink) {
   const UInt32 folderIndex = db.FileToFolder[index];
   if (folderIndex == static_cast<UInt32>(-1)) return SZ_OK;  // an empty file has no data
   FolderPlan plan;
@@ -200,7 +199,7 @@ SRes StreamPackageFile(const CSzArEx& db, ILookInStreamPtr stream, UInt32 index,
   if (start > end || end > plan.unpackSize) return SZ_ERROR_ARCHIVE;
 
   ChunkDecoder decoder(alloc);
-  RINOK(decoder.Start(plan, maxDictionary))
+  RINOK(decoder.Start(plan))
   const Block buffer(alloc, kChunkSize + kFilterCarry);
   if (!buffer.data()) return SZ_ERROR_MEM;
   RINOK(LookInStream_SeekTo(stream, plan.packPosition))

@@ -11,7 +11,6 @@ extern "C" {
 }
 
 #include <cstddef>
-#include <cstdint>
 
 // Receives the decoded file's bytes in order.
 class DecodedBytesSink {
@@ -28,10 +27,11 @@ class DecodedBytesSink {
 bool CanStreamPackageFile(const CSzArEx& db, UInt32 index);
 
 // Decodes file `index` into `sink`, checking the stored CRCs as it goes; the
-// bytes of the folder in front of the file are decoded and dropped. A coder
-// whose dictionary, after trimming to the stream's size, exceeds
-// `maxDictionary` is refused with SZ_ERROR_MEM before anything is decoded.
-// Returns SZ_OK, SZ_ERROR_WRITE when the sink refused a chunk, or another
-// SZ_ERROR_ code; on any failure the sink may have seen part of the file.
+// bytes of the folder in front of the file are decoded and dropped. The
+// coder's dictionary is trimmed to the stream's size and taken from `alloc`
+// before anything is decoded; an allocator that refuses it gives
+// SZ_ERROR_MEM. Returns SZ_OK, SZ_ERROR_WRITE when the sink refused a chunk,
+// or another SZ_ERROR_ code; on any failure the sink may have seen part of
+// the file.
 SRes StreamPackageFile(const CSzArEx& db, ILookInStreamPtr stream, UInt32 index, ISzAllocPtr alloc,
-                       std::uint64_t maxDictionary, DecodedBytesSink& sink);
+                       DecodedBytesSink& sink);

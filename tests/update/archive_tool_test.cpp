@@ -9,12 +9,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "archive_tool.h"
+#include "capped_allocator.h"
 #include "file_bytes.h"
 #include "temp_dir.h"
 
@@ -74,7 +76,8 @@ TEST_F(ArchiveToolTest, UnpacksEachCoderChain) {
     const wchar_t* name;
   } cases[] = {
       {L"lzma.7z", L"plain.dat"},   {L"lzma2.7z", L"plain.dat"}, {L"bcj.7z", L"game.exe"},
-      {L"bcj2.7z", L"game.exe"},    {L"empty.7z", L"empty.dat"},
+      {L"bcj2.7z", L"game.exe"},    {L"empty.7z", L"empty.dat"}, {L"ppmd.7z", L"plain.dat"},
+      {L"header.7z", L"plain.dat"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.package)));
@@ -87,6 +90,31 @@ TEST_F(ArchiveToolTest, UnpacksEachCoderChain) {
   std::vector<std::wstring> entries = FolderEntries(Out());
   std::sort(entries.begin(), entries.end());
   EXPECT_EQ((std::vector<std::wstring>{L"empty.dat", L"game.exe", L"plain.dat"}), entries);
+}
+
+// Packages whose header declares far more memory than their file needs (made
+// by make_hostile_packages.py from the plain packages above): the reader and
+// the decoders would take it from the system before noticing anything wrong.
+TEST_F(ArchiveToolTest, HeadersThatAskForMoreThanTheMemoryCapAreRefused) {
+  const struct {
+    const wchar_t* package;
+    const wchar_t* name;
+  } cases[] = {
+      {L"header-600m.7z", L"plain.dat"},  // the packed header claims 600 MiB
+      {L"ppmd-1g.7z", L"plain.dat"},      // a PPMd model of 1 GiB
+      {L"ppmd-4g.7z", L"plain.dat"},      // a PPMd model of almost 4 GiB
+      {L"bcj2-1g.7z", L"game.exe"},       // a BCJ2 side stream of 1 GiB
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.package)));
+    ASSERT_TRUE(WriteFileBytes(Out() + c.name, "installed before"));
+    const Outcome outcome = Extract(Package(c.package), Out(), c.name);
+    EXPECT_EQ(kArchiveToolOutOfMemory, outcome.result);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_ENOUGH_MEMORY), outcome.lastError);
+    EXPECT_TRUE("installed before" == ReadFileBytes(Out() + c.name));
+    EXPECT_EQ(std::vector<std::wstring>{c.name}, FolderEntries(Out()));
+    DeleteFileW((Out() + c.name).c_str());
+  }
 }
 
 TEST_F(ArchiveToolTest, FileInSubfolderGoesToTheOutputFolderItself) {
@@ -395,6 +423,33 @@ TEST_F(LargePackageTest, DamageLateInALargePackageKeepsTheOldTarget) {
   EXPECT_GT(t_writes, 1);
   EXPECT_EQ("installed before", ReadFileBytes(folder + L"large.dat"));
   EXPECT_EQ(std::vector<std::wstring>{L"large.dat"}, FolderEntries(folder));
+}
+
+TEST(CappedAllocator, CountsTheLiveBytesOfOneCallAndRefusesPastTheCap) {
+  CappedAllocator memory(1000);
+  ISzAllocPtr alloc = memory.get();
+  void* first = ISzAlloc_Alloc(alloc, 600);
+  ASSERT_NE(nullptr, first);
+  EXPECT_EQ(600u, memory.liveBytes());
+  std::memset(first, 0x5A, 600);  // the whole block is the caller's
+  EXPECT_EQ(nullptr, ISzAlloc_Alloc(alloc, 401));
+  EXPECT_TRUE(memory.refused());
+  EXPECT_EQ(600u, memory.liveBytes());
+  void* second = ISzAlloc_Alloc(alloc, 400);  // exactly up to the cap
+  ASSERT_NE(nullptr, second);
+  EXPECT_EQ(1000u, memory.liveBytes());
+  ISzAlloc_Free(alloc, first);
+  EXPECT_EQ(400u, memory.liveBytes());
+  ISzAlloc_Free(alloc, nullptr);
+  ISzAlloc_Free(alloc, second);
+  EXPECT_EQ(0u, memory.liveBytes());
+  // Sizes that would wrap the count around are refused too.
+  EXPECT_EQ(nullptr, ISzAlloc_Alloc(alloc, SIZE_MAX));
+  EXPECT_EQ(nullptr, ISzAlloc_Alloc(alloc, 0));
+  EXPECT_EQ(0u, memory.liveBytes());
+
+  CappedAllocator fresh(1000);
+  EXPECT_FALSE(fresh.refused());
 }
 
 TEST(ArchiveToolArguments, RefusesAnythingButTheExtractCommand) {

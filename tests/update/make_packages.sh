@@ -3,6 +3,7 @@
 # 7zz, into the folder given: make_packages.sh FOLDER.
 # Each package holds the file that the test expects under originals/.
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
 out=$1
 export LC_ALL=C.UTF-8
 mkdir -p "$out/originals" "$out/work"
@@ -42,6 +43,14 @@ mkdir -p data/sub other
 cp plain.dat data/sub/y.dat
 cp other.dat other/z.dat
 a -m0=LZMA2 "$out/subfolder.7z" data other
+# Packages whose header asks for far more memory than their file needs: made
+# here with plain headers (or a compressed one) and then altered.
+# (7zz packs the header only when there is enough of it: many file names.)
+mkdir notes && for i in $(seq 1 60); do echo "$i" >"notes/note$i.txt"; done
+a -mhc=on -m0=LZMA "$out/header.7z" plain.dat notes
+a -mhc=off -m0=BCJ2 -m1=LZMA -m2=LZMA -m3=LZMA -mb0s0:1 -mb0s1:2 -mb0s2:3 "$out/bcj2-plain.7z" game.exe
+a -mhc=off -m0=PPMd:mem=16m:o=6 "$out/ppmd.7z" plain.dat
+python3 "$here/make_hostile_packages.py" "$out"
 # Damaged packages: one byte of the compressed data flipped; cut in half.
 cp "$out/lzma.7z" "$out/flipped.7z"
 python3 - "$out/flipped.7z" "$out/lzma.7z" "$out/truncated.7z" <<'PY'
