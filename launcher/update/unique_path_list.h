@@ -1,7 +1,7 @@
 // An ordered list of relative paths in which each file appears once: the
 // digest lists may name one file twice, also in another spelling
-// ("Data/x" and "data\x"), and fetching it twice would race two workers on
-// the same target.
+// ("Data/x", "data\x", ".\data\x.", "data.\x "), and fetching it twice
+// would race two workers on the same target.
 #pragma once
 
 #include <cstddef>
@@ -26,7 +26,8 @@ class UniquePathList {
   std::unordered_set<std::wstring> identities_;
 };
 
-// The form under which two spellings of one relative path compare equal:
-// "\" for every separator, repeated separators folded, upper case as the
-// file system compares names.
+// The form under which two spellings of one relative path compare equal, as
+// the system resolves them when it opens the file: "\" for every separator,
+// empty and "." components dropped, the trailing dots and blanks of each
+// component dropped, upper case as the file system compares names.
 std::wstring PathIdentity(const std::wstring& path);

@@ -66,11 +66,46 @@ TEST(RelativePathCheck, NormalisedPathMustStayBelowTheRoot) {
   EXPECT_EQ(L"C:\\Game\\x.dat", joined);
 }
 
+TEST(UniquePathList, SpellingsTheSystemOpensAsOneFileShareOneIdentity) {
+  const struct {
+    const wchar_t* spelling;
+    const wchar_t* identity;
+  } cases[] = {
+      {L"data\\a.txt", L"DATA\\A.TXT"},
+      {L"Data/A.txt", L"DATA\\A.TXT"},
+      {L"data//a.txt", L"DATA\\A.TXT"},
+      {L".\\data\\a.txt", L"DATA\\A.TXT"},
+      {L"./data/./a.txt", L"DATA\\A.TXT"},
+      {L"data\\.\\a.txt", L"DATA\\A.TXT"},
+      {L"data\\a.txt.", L"DATA\\A.TXT"},
+      {L"data\\a.txt ", L"DATA\\A.TXT"},
+      {L"data\\a.txt. .", L"DATA\\A.TXT"},
+      {L"data.\\a.txt", L"DATA\\A.TXT"},
+      {L"data \\a.txt", L"DATA\\A.TXT"},
+      {L"data...\\.\\a.txt..", L"DATA\\A.TXT"},
+      {L"data\\a.txt\\", L"DATA\\A.TXT"},
+      // Other files: leading blanks and inner dots belong to the name.
+      {L" data\\a.txt", L" DATA\\A.TXT"},
+      {L"data\\a..txt", L"DATA\\A..TXT"},
+      {L"data\\.a.txt", L"DATA\\.A.TXT"},
+      {L"data\\a.txt.bak", L"DATA\\A.TXT.BAK"},
+      // ".." is never resolved here: the path check refuses it first.
+      {L"data\\..\\a.txt", L"DATA\\..\\A.TXT"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.identity, PathIdentity(c.spelling)) << testing::PrintToString(std::wstring(c.spelling));
+  }
+}
+
 TEST(UniquePathList, ListsOneFileOnceWhateverTheSpelling) {
   UniquePathList list;
   EXPECT_TRUE(list.Append(L"Data/x.dat"));
   EXPECT_FALSE(list.Append(L"data\\x.dat"));
   EXPECT_FALSE(list.Append(L"DATA//X.DAT"));
+  for (const wchar_t* spelling : {L".\\data\\x.dat", L"data\\.\\x.dat", L"data\\x.dat.", L"data\\x.dat ",
+                                  L"data.\\x.dat"}) {
+    EXPECT_FALSE(list.Append(spelling)) << testing::PrintToString(std::wstring(spelling));
+  }
   EXPECT_TRUE(list.Append(L"data\\y.dat"));
   EXPECT_EQ((Paths{L"Data/x.dat", L"data\\y.dat"}), list.paths());
   list.Clear();
