@@ -145,7 +145,8 @@ bool ResolveRedirectTarget(const std::wstring& currentUrl, const std::wstring& l
   const std::wstring scheme = SchemeOf(reference);
   if (!scheme.empty()) {
     if (scheme != L"http" || reference.compare(scheme.size(), 3, L"://") != 0) return false;
-    if (reference.find(L'/', scheme.size() + 3) == std::wstring::npos) reference += L'/';
+    // Taken as written: an address without a path is refused when parsed,
+    // like any address the launcher is given.
     *target = reference;
     return true;
   }

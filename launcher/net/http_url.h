@@ -29,7 +29,7 @@ struct UrlParts {
 bool ParseUrl(const std::wstring& url, UrlParts* parts);
 
 // The address a redirect leads to from currentUrl: an absolute http address
-// as it is, an absolute path or a relative reference resolved against the
+// as it is (one without a path then fails ParseUrl), an absolute path or a relative reference resolved against the
 // current address (dot segments removed, fragment dropped) on the same
 // scheme, host and port. False for an empty target, control characters or
 // blanks, another scheme, or a network-path reference ("//host/...").

@@ -195,6 +195,7 @@ TEST(DownloadRequest, RedirectTable) {
       {"empty location", "Location: \r\n", nullptr},
       {"network path", "Location: //evil.example.com/x\r\n", nullptr},
       {"other scheme", "Location: https://127.0.0.1/x\r\n", nullptr},
+      {"absolute address without a path", "Location: http://127.0.0.1\r\n", nullptr},
       {"injected line", "Location: /x\rX-Injected: 1\r\n", nullptr},
       {"blank inside", "Location: /x y\r\n", nullptr},
   };

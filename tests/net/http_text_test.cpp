@@ -69,7 +69,7 @@ TEST(ResolveRedirectTarget, FollowsRfc3986WithoutChangingTheHostOfRelativeTarget
       {L"?v=3", L"http://files.example.com:8080/a/b/c.txt?v=3"},
       {L"sub\\d.txt", L"http://files.example.com:8080/a/b/sub/d.txt"},
       {L"http://other.example.com/new.txt", L"http://other.example.com/new.txt"},
-      {L"HTTP://other.example.com", L"HTTP://other.example.com/"},
+      {L"HTTP://other.example.com", L"HTTP://other.example.com"},  // ParseUrl refuses it
       {L"//evil.example.com/d.txt", nullptr},
       {L"\\\\evil.example.com/d.txt", nullptr},
       {L"https://other.example.com/d.txt", nullptr},
@@ -188,6 +188,8 @@ TEST(DecideReply, RedirectsStatusesAndLengths) {
       {L"HTTP/1.1 302 Found\r\nLocation:", 0, -1, ReplyAction::Fail, Error_BadUrl, 0, 0, 0, false},
       {L"HTTP/1.1 304 Not Modified\r\nLocation: /x", 0, -1, ReplyAction::Fail, 0, 0, 0, 0, false},
       {L"HTTP/1.1 307 T\r\nLocation: https://h/x", 0, -1, ReplyAction::Fail, Error_BadUrl, 0, 0, 0, false},
+      {L"HTTP/1.1 302 Found\r\nLocation: http://other", 0, -1, ReplyAction::Fail, Error_BadUrl, 0, 0, 0, false},
+      {L"HTTP/1.1 302 Found\r\nLocation: http://h:81?x", 0, -1, ReplyAction::Fail, Error_BadUrl, 0, 0, 0, false},
       // Body request from byte 0.
       {L"HTTP/1.1 206 P\r\nContent-Range: bytes 0-499/500\r\nContent-Length: 500", 0, 500, ReplyAction::Body, 0,
        500, 500, 500, false},
