@@ -1,10 +1,15 @@
 #include "classlib/application.h"
 
+#include <atomic>
+
+#include "classlib/resource_module.h"
+
 namespace classlib {
 
 namespace {
 
 Application* g_application = nullptr;
+std::atomic<HWND> g_mainWindow{nullptr};
 
 }  // namespace
 
@@ -22,5 +27,13 @@ bool Application::Start(HINSTANCE module) {
 }
 
 int Application::Stop() { return ExitInstance(); }
+
+void Application::SetResourceHandle(HINSTANCE module) { SetResourceModule(module); }
+
+HINSTANCE Application::ResourceHandle() { return ResourceModule(); }
+
+void Application::SetMainWindow(HWND window) { g_mainWindow.store(window); }
+
+HWND Application::MainWindow() { return g_mainWindow.load(); }
 
 }  // namespace classlib

@@ -7,6 +7,11 @@ namespace classlib {
 // The application object of one module (exe or DLL): a single static instance
 // of a derived class. The module's entry point calls Start when the module is
 // loaded and Stop when it is unloaded.
+//
+// It also knows the resource handle (the resource library that lookups try
+// first, see resource_module.h) and the main window, which owns the modal
+// dialogs that the main window's thread raises without a parent. Those two
+// are set once by the UI thread at start-up and may be read by any thread.
 class Application {
  public:
   Application();
@@ -23,6 +28,15 @@ class Application {
   int Stop();
 
   HINSTANCE Instance() const { return instance_; }
+
+  // The module that resources are looked up in first; nullptr: this module.
+  static void SetResourceHandle(HINSTANCE module);
+  static HINSTANCE ResourceHandle();
+
+  // The main window, or nullptr. Modal dialogs raised without a parent on
+  // the thread of this window are owned by it.
+  static void SetMainWindow(HWND window);
+  static HWND MainWindow();
 
  protected:
   virtual bool InitInstance() { return true; }

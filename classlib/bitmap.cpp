@@ -5,7 +5,7 @@
 namespace classlib {
 
 bool Bitmap::LoadFromResource(UINT id) {
-  Reset(static_cast<HBITMAP>(LoadImageW(ResourceModule(), MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0)));
+  Reset(LoadBitmapResource(id));
   return static_cast<bool>(*this);
 }
 

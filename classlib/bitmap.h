@@ -11,7 +11,8 @@ class Bitmap : public GdiObject<HBITMAP> {
  public:
   using GdiObject::GdiObject;
 
-  // Loads a bitmap resource of the resource module, replacing the current one.
+  // Loads a bitmap resource (resource module first, then the program),
+  // replacing the current one.
   bool LoadFromResource(UINT id);
   // A bitmap of the given size in the format of the device context.
   bool CreateCompatible(HDC dc, int width, int height);

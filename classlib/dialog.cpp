@@ -1,5 +1,6 @@
 #include "classlib/dialog.h"
 
+#include "classlib/application.h"
 #include "classlib/resource_module.h"
 
 namespace classlib {
@@ -13,41 +14,87 @@ constexpr const wchar_t* kDialogClass = L"#32770";
 
 Dialog::Dialog(UINT templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
 
-INT_PTR Dialog::DoModal() {
-  HINSTANCE module = ResourceModule();
-  if (FindResourceW(module, MAKEINTRESOURCEW(templateId_), RT_DIALOG) == nullptr) {
-    return -1;
+HWND Dialog::ChooseOwner() const {
+  if (parent_ != nullptr) return parent_;
+  HWND main = Application::MainWindow();
+  if (main != nullptr && IsWindow(main) && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) {
+    return main;
   }
+  return nullptr;
+}
+
+// The system's dialog box loop is the modal loop: it runs on whichever thread
+// calls it, disables the owner while it runs and nests.
+INT_PTR Dialog::DoModal() {
+  HINSTANCE module = FindResourceModule(MAKEINTRESOURCEW(templateId_), RT_DIALOG);
+  if (module == nullptr || Handle() != nullptr) return -1;
+  HWND owner = ChooseOwner();
+  bringToFront_ = owner == nullptr;
+  ended_ = false;
   CreationHook hook(*this, kDialogClass);
-  return DialogBoxParamW(module, MAKEINTRESOURCEW(templateId_), parent_, &Dialog::DialogProc,
+  return DialogBoxParamW(module, MAKEINTRESOURCEW(templateId_), owner, &Dialog::DialogProc,
                          reinterpret_cast<LPARAM>(this));
 }
 
+bool Dialog::Create(HWND parent) { return Create(templateId_, parent); }
+
+bool Dialog::Create(UINT templateId, HWND parent) {
+  HINSTANCE module = FindResourceModule(MAKEINTRESOURCEW(templateId), RT_DIALOG);
+  if (module == nullptr || Handle() != nullptr) return false;
+  templateId_ = templateId;
+  parent_ = parent;
+  bringToFront_ = false;
+  ended_ = false;
+  HWND created = nullptr;
+  {
+    CreationHook hook(*this, kDialogClass);
+    created = CreateDialogParamW(module, MAKEINTRESOURCEW(templateId), parent, &Dialog::DialogProc,
+                                 reinterpret_cast<LPARAM>(this));
+  }
+  return created != nullptr && created == Handle();
+}
+
 void Dialog::EndDialog(INT_PTR result) {
-  if (Handle() != nullptr) ::EndDialog(Handle(), result);
+  if (Handle() == nullptr) return;
+  ended_ = true;
+  ::EndDialog(Handle(), result);
+}
+
+BOOL Dialog::OnInitDialog() {
+  DoDataExchange();
+  return TRUE;
 }
 
 LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
-    switch (LOWORD(wParam)) {
-      case IDOK:
-        OnOK();
-        return 0;
-      case IDCANCEL:
-        OnCancel();
-        return 0;
-      default:
-        break;
-    }
+  if (message != WM_COMMAND) return Window::WindowProc(message, wParam, lParam);
+  // The dialog's own handlers come first, so a listed IDOK or IDCANCEL
+  // replaces OnOK or OnCancel.
+  if (OnCommand(LOWORD(wParam), HIWORD(wParam), reinterpret_cast<HWND>(lParam))) return 0;
+  if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDOK) {
+    OnOK();
+    return 0;
   }
-  return Window::WindowProc(message, wParam, lParam);
+  if (HIWORD(wParam) == BN_CLICKED && LOWORD(wParam) == IDCANCEL) {
+    OnCancel();
+    return 0;
+  }
+  return DefaultProc(message, wParam, lParam);
 }
 
 // Every message reaches the object through WindowProc first. WM_INITDIALOG is
 // answered here because its result travels through the dialog procedure.
-INT_PTR CALLBACK Dialog::DialogProc(HWND, UINT message, WPARAM, LPARAM lParam) {
+INT_PTR CALLBACK Dialog::DialogProc(HWND handle, UINT message, WPARAM, LPARAM lParam) {
   if (message != WM_INITDIALOG) return FALSE;
-  return reinterpret_cast<Dialog*>(lParam)->OnInitDialog();
+  auto* dialog = reinterpret_cast<Dialog*>(lParam);
+  BOOL result = dialog->OnInitDialog();
+  // A box raised by a worker thread has no owner to come up with: show it
+  // now and put it in front of the other windows.
+  if (dialog->bringToFront_ && !dialog->ended_ && IsWindow(handle)) {
+    ShowWindow(handle, SW_SHOW);
+    SetWindowPos(handle, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(handle);
+  }
+  return result;
 }
 
 }  // namespace classlib

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "classlib/application.h"
+
 namespace classlib {
 
 namespace {
@@ -25,5 +27,31 @@ HINSTANCE ResourceModule() {
 }
 
 void SetResourceModule(HINSTANCE module) { g_resourceModule.store(module); }
+
+HINSTANCE ProgramModule() {
+  Application* application = Application::Current();
+  return application != nullptr && application->Instance() != nullptr ? application->Instance() : CodeModule();
+}
+
+HINSTANCE FindResourceModule(LPCWSTR name, LPCWSTR type) {
+  const HINSTANCE order[] = {ResourceModule(), ProgramModule()};
+  for (HINSTANCE module : order) {
+    if (module != nullptr && FindResourceW(module, name, type) != nullptr) return module;
+  }
+  return nullptr;
+}
+
+HBITMAP LoadBitmapResource(UINT id) {
+  HINSTANCE module = FindResourceModule(MAKEINTRESOURCEW(id), RT_BITMAP);
+  if (module == nullptr) return nullptr;
+  return static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_BITMAP, 0, 0, 0));
+}
+
+HICON LoadIconResource(UINT id, int size) {
+  HINSTANCE module = FindResourceModule(MAKEINTRESOURCEW(id), RT_GROUP_ICON);
+  if (module == nullptr) return nullptr;
+  return static_cast<HICON>(LoadImageW(module, MAKEINTRESOURCEW(id), IMAGE_ICON, size, size,
+                                       LR_SHARED | (size == 0 ? LR_DEFAULTSIZE : 0)));
+}
 
 }  // namespace classlib

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "classlib/resource_module.h"
+#include "classlib/text.h"
 #include "test_resources.h"
 
 namespace {
@@ -88,20 +89,34 @@ TEST(Dialog, IsAttachedFromItsFirstMessageUntilItsLast) {
   EXPECT_EQ(classlib::Window::FromHandle(seen), nullptr);
 }
 
-TEST(Dialog, TemplatesComeFromTheResourceModule) {
+TEST(Dialog, TemplatesComeFromTheResourceLibraryFirstThenFromTheProgram) {
   ScriptedDialog missing([](ScriptedDialog& d) { d.EndDialog(1); }, IDD_MISSING);
   EXPECT_EQ(missing.DoModal(), -1);
   EXPECT_EQ(missing.initCalls, 0);
 
-  // A module without the template: the dialog cannot be made from it.
-  classlib::SetResourceModule(GetModuleHandleW(L"kernel32.dll"));
-  ScriptedDialog elsewhere([](ScriptedDialog& d) { d.EndDialog(1); });
-  EXPECT_EQ(elsewhere.DoModal(), -1);
-  classlib::SetResourceModule(nullptr);
-
+  auto captionOf = [](UINT id) {
+    std::wstring caption;
+    ScriptedDialog dialog(
+        [&caption](ScriptedDialog& d) {
+          caption = classlib::WindowText(d.Handle());
+          d.EndDialog(7);
+        },
+        id);
+    EXPECT_EQ(dialog.DoModal(), 7);
+    return caption;
+  };
   EXPECT_EQ(classlib::ResourceModule(), GetModuleHandleW(nullptr));
-  ScriptedDialog here([](ScriptedDialog& d) { d.EndDialog(7); });
-  EXPECT_EQ(here.DoModal(), 7);
+  EXPECT_EQ(captionOf(IDD_TEST_DIALOG), L"program");
+
+  HMODULE library = LoadLibraryW(L"classlib_test_library.dll");
+  ASSERT_NE(library, nullptr);
+  classlib::SetResourceModule(library);
+  EXPECT_EQ(captionOf(IDD_TEST_DIALOG), L"library");
+  // Only the program holds this one.
+  classlib::SetResourceModule(GetModuleHandleW(L"kernel32.dll"));
+  EXPECT_EQ(captionOf(IDD_TEST_DIALOG), L"program");
+  classlib::SetResourceModule(nullptr);
+  FreeLibrary(library);
 }
 
 }  // namespace
