@@ -4,7 +4,18 @@
 add_library(launcher_window_logic STATIC
   game_command_line.cpp
   game_start.cpp
+  web_pages.cpp
 )
 target_include_directories(launcher_window_logic PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_window_logic PUBLIC launcher_zone_list launcher_update launcher_support PRIVATE shell32)
 
+# The hosts of the game's web sites: set them for the publisher's sites when
+# configuring. The test page lies on a web server of the local network.
+set(BREVANIX_PAGE_HOST_SERVICE "service.pelmora.example" CACHE STRING "Customer-service site host (link page 1)")
+set(BREVANIX_PAGE_HOST_ACCOUNT "account.pelmora.example" CACHE STRING "Account site host (recharge and registration pages)")
+set(BREVANIX_PAGE_HOST_OFFICIAL "www.pelmora.example" CACHE STRING "Official site host (official-site and download pages)")
+set(BREVANIX_PAGE_HOST_FORUM "forum.pelmora.example" CACHE STRING "Forum site host (link page 5)")
+set(BREVANIX_PAGE_HOST_NEWS "news.pelmora.example" CACHE STRING "News site host (the page inside the main window)")
+set(BREVANIX_PAGE_HOST_TEST "test-page.lan.example" CACHE STRING "Local-network web server of the test page (port 8833)")
+configure_file(web_hosts.h.in ${CMAKE_CURRENT_BINARY_DIR}/generated/web_hosts.h @ONLY)
+target_include_directories(launcher_window_logic PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/generated)
