@@ -5,6 +5,7 @@ add_library(launcher_window_logic STATIC
   game_command_line.cpp
   game_start.cpp
   web_pages.cpp
+  update_display.cpp
 )
 target_include_directories(launcher_window_logic PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_window_logic PUBLIC launcher_zone_list launcher_update launcher_support PRIVATE shell32)

@@ -1,0 +1,168 @@
+#include "update_display.h"
+
+#include "logger.h"
+#include "update_control.h"
+#include "update_status.h"
+
+namespace {
+
+// The installed version that the idle display shows.
+const wchar_t kShownInstalledVersion[] = L"1.1.1.1";
+
+void SetBothBars(IUpdateDisplay& display, std::int32_t total, std::int32_t file) {
+  display.SetTotalProgress(total);
+  display.SetFileProgress(file);
+}
+
+void FullBars(IUpdateDisplay& display) { SetBothBars(display, 100, 100); }
+
+void ProgressFromController(IUpdateStatusSource& source, IUpdateDisplay& display) {
+  display.SetTotalProgress(static_cast<std::int32_t>(source.GetTotalProgress()));
+  display.SetFileProgress(static_cast<std::int32_t>(source.GetFileProgress()));
+}
+
+void TotalForBothBars(IUpdateStatusSource& source, IUpdateDisplay& display) {
+  const std::int32_t total = static_cast<std::int32_t>(source.GetTotalProgress());
+  SetBothBars(display, total, total);
+}
+
+void LogProgressLine(std::int32_t status, IUpdateStatusSource& source, const wchar_t* suffix = L"") {
+  LogDebug() << UpdateStatusText(status) << L",Rate:" << source.GetTotalProgress() << suffix;
+}
+
+// The display after an update that ended without success: the start-update
+// button back for another try.
+void ShowFailure(IUpdateDisplay& display) {
+  FullBars(display);
+  display.ShowControl(kControlStartGameButton, false);
+  display.ShowControl(kControlUpdatingIndicator, false);
+  display.ShowControl(kControlStartUpdateButton, true);
+  display.ShowControl(kControlStatusLine, false);
+  display.EnableControl(kControlStopButton, true);
+}
+
+void ShowChangedText(IUpdateDisplay& display, std::int32_t control, const wchar_t* format,
+                     const std::wstring& source, std::wstring& shown) {
+  if (source == shown) return;
+  shown = source;
+  display.SetControlText(control, format + source, DisplayLayout::Busy);
+}
+
+void ShowUpdating(IUpdateStatusSource& source, IUpdateDisplay& display, UpdateDisplayState& state,
+                  std::uint32_t now) {
+  ProgressFromController(source, display);
+  if (now - state.lastSpeedTick > kSpeedTextIntervalMs) {
+    state.lastSpeedTick = now;
+    display.SetControlText(kControlStatusLine, SpeedText(source.GetDownloadSpeed()), DisplayLayout::Busy);
+  }
+  ShowChangedText(display, kControlCurrentVersionText, L"当前版本：", source.GetCurrentVersionText(),
+                  state.shownCurrentVersion);
+  ShowChangedText(display, kControlLatestVersionText, L"最新版本：", source.GetLastVersionNum(),
+                  state.shownLatestVersion);
+  ShowChangedText(display, kControlCurrentFileText, L"正在更新：", source.GetCurrentFileText(),
+                  state.shownCurrentFile);
+}
+
+}  // namespace
+
+std::wstring SpeedText(std::uint32_t bytesPerMs) {
+  const std::int32_t shown = static_cast<std::int32_t>(bytesPerMs) < 0 ? 0 : static_cast<std::int32_t>(bytesPerMs);
+  return L"下载速度：" + std::to_wstring(shown) + L"KB/s";
+}
+
+std::wstring CurrentVersionText(const std::wstring& version) { return L"当前版本：" + version; }
+
+void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateDisplay& display,
+                      UpdateDisplayState& state, std::uint32_t now) {
+  switch (status) {
+    case 0:
+      FullBars(display);
+      display.ShowControl(kControlStartGameButton, true);
+      display.ShowControl(kControlUpdatingIndicator, false);
+      display.ShowControl(kControlStartUpdateButton, false);
+      display.EnableControl(kControlStopButton, true);
+      display.KillStatusTimer();
+      display.StartGame(false);
+      LogProgressLine(status, source);
+      break;
+    case 1:
+      ProgressFromController(source, display);
+      display.SetControlText(kControlStatusLine, L"文件检查中...", DisplayLayout::Busy);
+      break;
+    case 2: case 3: case 4: case 7: case 8: case 9: case 15: case 16: case 17:
+      // The poll stops before the modal box, so no tick runs while it is open.
+      display.KillStatusTimer();
+      display.ShowMessageBox(UpdateStatusText(status));
+      ShowFailure(display);
+      break;
+    case 5:
+      TotalForBothBars(source, display);
+      display.EnableControl(kControlStartGameButton, true);
+      display.ShowControl(kControlStartGameButton, true);
+      display.EnableControl(kControlStopButton, true);
+      display.ShowControl(kControlUpdatingIndicator, false);
+      display.ShowControl(kControlStartUpdateButton, false);
+      LogProgressLine(status, source, L"NOUPDATING");
+      display.KillStatusTimer();
+      display.StartGame(true);
+      break;
+    case 6:
+      ShowUpdating(source, display, state, now);
+      LogProgressLine(status, source);
+      break;
+    case 12:
+      display.EnableControl(kControlStopButton, false);
+      LogProgressLine(status, source);
+      break;
+    case 18:
+      TotalForBothBars(source, display);
+      display.LockController();
+      display.SetControlText(kControlCurrentVersionText, CurrentVersionText(kShownInstalledVersion),
+                             DisplayLayout::Idle);
+      display.ShowControl(kControlStartGameButton, true);
+      display.ShowControl(kControlUpdatingIndicator, false);
+      display.ShowControl(kControlStartUpdateButton, false);
+      display.EnableControl(kControlStopButton, true);
+      display.UnlockController();
+      LogProgressLine(status, source);
+      display.KillStatusTimer();
+      break;
+    case 19:
+      TotalForBothBars(source, display);
+      display.LockController();
+      display.ShowControl(kControlStartGameButton, false);
+      display.ShowControl(kControlUpdatingIndicator, false);
+      display.ShowControl(kControlStartUpdateButton, true);
+      display.KillStatusTimer();
+      display.ShowMessageBox(UpdateStatusText(status));
+      display.EnableControl(kControlStopButton, true);
+      display.UnlockController();
+      break;
+    case 21:
+      display.KillStatusTimer();
+      display.ShowMessageBox(GetLockedFileName() + UpdateStatusText(status));
+      ShowFailure(display);
+      break;
+    default:
+      break;  // 10, 11, 13, 14, 20, 22 and above: nothing
+  }
+}
+
+bool ProgressDisplayGate::AcceptFile(std::int32_t percent) {
+  if (static_cast<std::uint32_t>(percent) > 100 || percent == lastFile_) return false;
+  lastFile_ = percent;
+  return true;
+}
+
+bool ProgressDisplayGate::AcceptTotal(std::int32_t percent) {
+  if (percent == lastTotal_) return false;
+  lastTotal_ = percent;
+  return true;
+}
+
+float ControllerStatusSource::GetTotalProgress() { return control_.GetTotalProgress(); }
+float ControllerStatusSource::GetFileProgress() { return control_.GetFileProgress(); }
+std::uint32_t ControllerStatusSource::GetDownloadSpeed() { return control_.GetDownloadSpeed(); }
+std::wstring ControllerStatusSource::GetCurrentVersionText() { return control_.GetCurrentVersionText(); }
+std::wstring ControllerStatusSource::GetLastVersionNum() { return control_.GetLastVersionNum(); }
+std::wstring ControllerStatusSource::GetCurrentFileText() { return control_.GetCurrentFileText(); }
