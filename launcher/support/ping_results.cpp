@@ -1,0 +1,3 @@
+#include "ping_results.h"
+
+std::atomic<std::int32_t> g_pingResults[kPingResultCount] = {};
