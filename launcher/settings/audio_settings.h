@@ -1,0 +1,67 @@
+// The audio page's values (section "Engine.PlayerController"), what each of
+// its controls shows for them and what its controls change; no window code.
+#pragma once
+
+#include <cstdint>
+
+// Control ids of the audio page (template 1005).
+enum AudioControlId : int {
+  IDC_AUDIO_DEFAULTS = 505,
+  IDC_AUDIO_SOUND_ON = 1008,
+  IDC_AUDIO_LOOP_ON = 1010,
+  IDC_AUDIO_LOOP_OFF = 1011,
+  IDC_AUDIO_ATTACK_SOUND = 1012,
+  IDC_AUDIO_NPC_SOUND = 1013,
+  IDC_AUDIO_SAVE = 1014,
+  IDC_AUDIO_BACK_SOUND = 1015,
+  IDC_AUDIO_UI_SOUND = 1016,
+  IDC_AUDIO_SCENE_SOUND = 1017,
+  IDC_AUDIO_PLAYER_SOUND = 1018,
+  IDC_AUDIO_FIRST_SLIDER = 1052,  // master; then background, interface, scene, player, attack, NPC
+};
+
+// Volumes in slider order.
+constexpr int kVolumeCount = 7;
+enum VolumeIndex : int { kMasterVolume, kBackVolume, kUiVolume, kSceneVolume, kPlayerVolume,
+                         kAttackVolume, kNpcVolume };
+// Slider positions: 0 to 1000, a volume of 1 being full volume.
+constexpr int kVolumeSliderMax = 1000;
+
+// The eight flags, in the order of their keys.
+enum SoundFlag : int { kAllQuiet, kBackSoundOn, kSceneMusicLoop, kUiSoundOn, kSceneSoundOn,
+                       kPlayerSoundOn, kAttackSoundOn, kNpcSoundOn, kSoundFlagCount };
+
+struct AudioSettings {
+  std::uint8_t flags[kSoundFlagCount];
+  float volumes[kVolumeCount];
+};
+
+void SetAudioDefaults(AudioSettings& settings);
+// Reads the fifteen keys from `file`.
+void ReadAudioSettings(AudioSettings& settings, const wchar_t* file);
+// Writes the fifteen keys into `file`.
+void WriteAudioSettings(const AudioSettings& settings, const wchar_t* file);
+
+// A click on one of the seven check boxes inverts its flag; false for any
+// other id.
+bool ToggleSound(AudioSettings& settings, int controlId);
+// The loop buttons.
+void SetSceneMusicLoop(AudioSettings& settings, bool on);
+// The end of a slider move (mouse or keyboard): the volume is its position.
+void TakeSliderPosition(AudioSettings& settings, int volumeIndex, int position);
+
+// Where a volume puts its slider: volume x 1000 cut toward zero, held within
+// the slider's range; a volume that is no number puts it at 0.
+int VolumeSliderPosition(float volume);
+
+// What UpdateControls shows.
+struct AudioControlStates {
+  int sliderPositions[kVolumeCount];
+  bool sliderEnabled[kVolumeCount];
+  bool soundOnChecked;  // 1008: checked when not all quiet
+  bool backSoundChecked, uiSoundChecked, sceneSoundChecked, playerSoundChecked,
+      attackSoundChecked, npcSoundChecked;
+  bool loopOnChecked, loopOffChecked;
+  bool loopButtonsEnabled;
+};
+AudioControlStates ComputeAudioControls(const AudioSettings& settings);

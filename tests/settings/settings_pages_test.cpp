@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "audio_settings.h"
+#include "settings_codec.h"
+#include "settings_fixture.h"
+#include "settings_page_steps.h"
+#include "settings_readers.h"
+#include "settings_text_stream.h"
+#include "video_settings.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// The page steps as the pages run them.
+void ReadVideoWithSize(void* page, const wchar_t* file) {
+  ReadVideoSettings(*static_cast<VideoSettings*>(page), file, true);
+}
+void ReadVideoWithoutSize(void* page, const wchar_t* file) {
+  ReadVideoSettings(*static_cast<VideoSettings*>(page), file, false);
+}
+void WriteVideo(void* page, const wchar_t* file) {
+  WriteVideoSettings(*static_cast<VideoSettings*>(page), file);
+}
+void ReadAudio(void* page, const wchar_t* file) {
+  ReadAudioSettings(*static_cast<AudioSettings*>(page), file);
+}
+void WriteAudio(void* page, const wchar_t* file) {
+  WriteAudioSettings(*static_cast<AudioSettings*>(page), file);
+}
+
+struct LoadedVideo {
+  VideoSettings settings;
+  bool saveAllowed;
+};
+LoadedVideo LoadVideo(const SettingsFolder& folder) {
+  LoadedVideo loaded;
+  SetVideoDefaults(loaded.settings);
+  loaded.saveAllowed = LoadPageSettings(folder.root(), &loaded.settings, &ReadVideoWithSize);
+  return loaded;
+}
+struct LoadedAudio {
+  AudioSettings settings;
+  bool saveAllowed;
+};
+LoadedAudio LoadAudio(const SettingsFolder& folder) {
+  LoadedAudio loaded;
+  SetAudioDefaults(loaded.settings);
+  loaded.saveAllowed = LoadPageSettings(folder.root(), &loaded.settings, &ReadAudio);
+  return loaded;
+}
+
+// The plain text of the saved player's file.
+std::string SavedText(const SettingsFolder& folder) {
+  const std::string file = folder.Personal();
+  if (file.size() < kSettingsHeadSize) return ""s;
+  return ScrambleBytes(TextModeRead(file.substr(kSettingsHeadSize)));
+}
+
+// A section's value in the saved player's file.
+std::wstring SavedValue(const SettingsFolder& folder, const wchar_t* section, const wchar_t* key) {
+  const std::wstring plain = folder.System(L"check.ini");
+  WriteFileBytes(plain, SavedText(folder));
+  return ReadSettingText(section, key, L"(missing)", plain.c_str());
+}
+
+TEST(SettingsReaders, IntegerAndFloatConversions) {
+  SettingsFolder folder;
+  folder.SetDefault(
+      "[WinDrv.WindowsClient]\r\nLead=\" 12abc\"\r\nWord=abc\r\nNeg=-7x\r\nBig=70000\r\n"
+      "[Engine.PlayerController]\r\nVol=0.3333\r\nText=abc\r\nHalf=1.5e0z\r\n");
+  const struct {
+    const wchar_t* key;
+    std::int32_t expected;
+  } ints[] = {{L"Lead", 12}, {L"Word", 0}, {L"Neg", -7}, {L"Big", 70000}, {L"Missing", 1024}};
+  for (const auto& c : ints) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(c.expected, ReadWindowsClientInt(c.key, 1024, g_defaultSettingPath));
+  }
+  EXPECT_FLOAT_EQ(0.3333f, static_cast<float>(ReadPlayerControllerFloat(L"Vol", g_defaultSettingPath, 0.5)));
+  EXPECT_EQ(0.0, ReadPlayerControllerFloat(L"Text", g_defaultSettingPath, 0.5));
+  EXPECT_EQ(1.5, ReadPlayerControllerFloat(L"Half", g_defaultSettingPath, 0.5));
+  EXPECT_EQ(0.5, ReadPlayerControllerFloat(L"Missing", g_defaultSettingPath, 0.5));
+  EXPECT_EQ(7, ReadWindowsClientInt(L"Lead", 7, folder.System(L"absent.ini").c_str()));
+}
+
+// The video page: what the controls show for given ini values and what a
+// save writes back.
+TEST(VideoSettingsPage, ValuesShownAndSaved) {
+  const struct {
+    const char* name;
+    std::string section;
+    int resolutionIndex;
+    const char* savedX;
+    const char* savedY;
+    const char* savedFullscreen;
+  } cases[] = {
+      {"size in the list", "WindowedViewportX=1366\r\nWindowedViewportY=768\r\n", 2, "1366", "768", "False"},
+      {"size not in the list", "WindowedViewportX=800\r\nWindowedViewportY=600\r\n", -1, "800", "600", "False"},
+      {"false in lower case is on", "StartupFullscreen=false\r\n", 4, "1024", "768", "True"},
+      {"exact False is off", "StartupFullscreen=False\r\n", 0, "1024", "768", "False"},
+      {"numbers keep their low 16 bits", "WindowedViewportX=70000\r\nWindowedViewportY=-1\r\n", -1, "4464",
+       "65535", "False"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFolder folder;
+    folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes("[WinDrv.WindowsClient]\n" + TextModeRead(c.section)))));
+    LoadedVideo video = LoadVideo(folder);
+    ASSERT_TRUE(video.saveAllowed);
+    EXPECT_EQ(c.resolutionIndex, ComputeVideoControls(video.settings).resolutionIndex);
+    ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+    const std::string saved(c.savedX);
+    EXPECT_EQ(std::wstring(saved.begin(), saved.end()),
+              SavedValue(folder, kWindowsClientSection, L"WindowedViewportX"));
+    const std::string savedY(c.savedY);
+    EXPECT_EQ(std::wstring(savedY.begin(), savedY.end()),
+              SavedValue(folder, kWindowsClientSection, L"WindowedViewportY"));
+    const std::string full(c.savedFullscreen);
+    EXPECT_EQ(std::wstring(full.begin(), full.end()),
+              SavedValue(folder, kWindowsClientSection, L"StartupFullscreen"));
+  }
+}
+
+TEST(VideoSettingsPage, PresetsShowAndSaveTheirOddValues) {
+  SettingsFolder folder;
+  LoadedVideo video = LoadVideo(folder);  // neither file: built-in defaults
+  EXPECT_EQ(0, ComputeVideoControls(video.settings).resolutionIndex);
+  EXPECT_EQ(0, ComputeVideoControls(video.settings).anisotropyIndex);
+
+  ApplyVideoPreset(video.settings, VideoPreset::Medium);
+  VideoControlStates states = ComputeVideoControls(video.settings);
+  EXPECT_TRUE(states.IsChecked(IDC_VIDEO_PRESET_MEDIUM));
+  EXPECT_TRUE(states.IsChecked(IDC_VIDEO_EFFECT_ON));
+  EXPECT_FALSE(states.IsChecked(IDC_VIDEO_EFFECT_OFF));
+  ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  EXPECT_EQ(L"4", SavedValue(folder, kWindowsClientSection, L"EFFECTLEVEL"));
+
+  ApplyVideoPreset(video.settings, VideoPreset::Low);
+  states = ComputeVideoControls(video.settings);
+  EXPECT_TRUE(states.IsChecked(IDC_VIDEO_WATER_LOW));
+  EXPECT_TRUE(states.IsChecked(IDC_VIDEO_PRESET_LOW));
+  EXPECT_TRUE(states.IsChecked(IDC_VIDEO_LIGHT_OFF));
+  ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  EXPECT_EQ(L"1", SavedValue(folder, kWindowsClientSection, L"EnableWater"));
+  EXPECT_EQ(L"2", SavedValue(folder, kWindowsClientSection, L"VEDIOAUTOSETLEVEL"));
+}
+
+TEST(VideoSettingsPage, AutoSetOnAppliesThePresetOfTheStoredLevel) {
+  const struct {
+    std::uint16_t level;
+    int checkedPreset;
+    std::uint16_t shadow;
+  } cases[] = {{4, IDC_VIDEO_PRESET_HIGH, 4}, {2, IDC_VIDEO_PRESET_LOW, 2}, {3, IDC_VIDEO_PRESET_MEDIUM, 3},
+               {7, IDC_VIDEO_PRESET_MEDIUM, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.level);
+    VideoSettings s;
+    SetVideoDefaults(s);
+    s.autoSetLevel = c.level;
+    s.shadowQuality = 9;  // a value from the file, replaced by the preset
+    TurnAutoSetOn(s);
+    EXPECT_EQ(c.shadow, s.shadowQuality);
+    const VideoControlStates states = ComputeVideoControls(s);
+    EXPECT_TRUE(states.IsChecked(c.checkedPreset));
+    EXPECT_TRUE(states.presetsEnabled);
+    EXPECT_FALSE(states.manualEnabled);
+  }
+  VideoSettings s;
+  SetVideoDefaults(s);
+  TurnAutoSetOff(s);
+  const VideoControlStates off = ComputeVideoControls(s);
+  EXPECT_TRUE(off.autoSetOffChecked);
+  EXPECT_FALSE(off.presetsEnabled);
+  EXPECT_TRUE(off.manualEnabled);
+}
+
+TEST(VideoSettingsPage, ControlsChangeTheirValues) {
+  VideoSettings s;
+  SetVideoDefaults(s);
+  SelectResolution(s, 3);
+  EXPECT_EQ(1440, s.windowedWidth);
+  EXPECT_EQ(900, s.windowedHeight);
+  SelectResolution(s, kFullScreenChoiceIndex);
+  EXPECT_EQ(1, s.fullScreen);
+  EXPECT_EQ(1440, s.windowedWidth);
+  SelectResolution(s, -1);  // no selection changes nothing
+  EXPECT_EQ(1, s.fullScreen);
+  SelectAnisotropy(s, 4);
+  EXPECT_EQ(16, s.anisotropy);
+  EXPECT_EQ(4, ComputeVideoControls(s).anisotropyIndex);
+  SelectAnisotropy(s, -1);
+  EXPECT_EQ(16, s.anisotropy);
+  const struct {
+    int id;
+    std::uint16_t VideoSettings::*member;
+    std::uint16_t value;
+  } buttons[] = {
+      {1036, &VideoSettings::shadowQuality, 4},   {1038, &VideoSettings::shadowQuality, 2},
+      {1040, &VideoSettings::fullScreenLight, 0}, {1042, &VideoSettings::surfaceDetail, 3},
+      {1046, &VideoSettings::viewDistance, 2},    {1048, &VideoSettings::water, 2},
+      {1049, &VideoSettings::effectLevel, 1},
+  };
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.id);
+    ASSERT_TRUE(PressLevelButton(s, b.id));
+    EXPECT_EQ(b.value, s.*b.member);
+    EXPECT_TRUE(ComputeVideoControls(s).IsChecked(b.id));
+  }
+  EXPECT_FALSE(PressLevelButton(s, 1051));
+}
+
+// Restore defaults reads Default.ini but not its window size, and saves nothing.
+TEST(VideoSettingsPage, RestoreDefaultsKeepsTheWindowSizeAndDoesNotSave) {
+  SettingsFolder folder;
+  folder.SetDefault(
+      "[WinDrv.WindowsClient]\r\nStartupFullscreen=True\r\nWindowedViewportX=1440\r\nWindowedViewportY=900\r\n"
+      "ShadowQuality=2\r\nVEDIOAUTOSET=False\r\n");
+  folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes(
+      "[WinDrv.WindowsClient]\nWindowedViewportX=1280\nWindowedViewportY=800\nShadowQuality=4\n"))));
+  LoadedVideo video = LoadVideo(folder);
+  const std::string before = folder.Personal();
+  RestorePageDefaults(&video.settings, &ReadVideoWithoutSize);
+  EXPECT_EQ(1280, video.settings.windowedWidth);
+  EXPECT_EQ(800, video.settings.windowedHeight);
+  EXPECT_EQ(0, video.settings.fullScreen);
+  EXPECT_EQ(2, video.settings.shadowQuality);
+  EXPECT_EQ(0, video.settings.autoSet);
+  EXPECT_EQ(3, video.settings.surfaceDetail);  // missing in Default.ini: built-in
+  EXPECT_EQ(before, folder.Personal());
+  EXPECT_FALSE(FileExists(g_defaultsScratchPath));
+}
+
+TEST(AudioSettingsPage, VolumesShownAndSavedUntouched) {
+  SettingsFolder folder;
+  folder.SetDefault(
+      "[Engine.PlayerController]\r\nMajorSoundVol=0.3333\r\nBackSoundVol=1.5\r\nUISoundVol=nan\r\n"
+      "SceneSoundVol=1e30\r\nPlayerSoundVol=-2\r\nAllQuiet=true\r\nNPCSoundOn=1\r\n");
+  LoadedAudio audio = LoadAudio(folder);
+  AudioControlStates states = ComputeAudioControls(audio.settings);
+  EXPECT_EQ(333, states.sliderPositions[kMasterVolume]);
+  EXPECT_EQ(1000, states.sliderPositions[kBackVolume]);
+  EXPECT_EQ(1000, states.sliderPositions[kSceneVolume]);
+  EXPECT_EQ(0, states.sliderPositions[kPlayerVolume]);
+  EXPECT_EQ(500, states.sliderPositions[kAttackVolume]);
+  EXPECT_TRUE(states.soundOnChecked);  // "true" in lower case is not all quiet
+  EXPECT_FALSE(states.npcSoundChecked);  // "1" is off
+  EXPECT_FALSE(states.sliderEnabled[kNpcVolume]);
+  ASSERT_TRUE(SavePageSettings(audio.saveAllowed, &audio.settings, &WriteAudio));
+  EXPECT_EQ(L"0.333300", SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
+  EXPECT_EQ(L"1.500000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
+  EXPECT_EQ(L"0.500000", SavedValue(folder, kPlayerControllerSection, L"AttackSoundVol"));
+  EXPECT_EQ(L"False", SavedValue(folder, kPlayerControllerSection, L"AllQuiet"));
+  EXPECT_EQ(L"False", SavedValue(folder, kPlayerControllerSection, L"NPCSoundOn"));
+}
+
+TEST(AudioSettingsPage, SlidersClampWhatHasNoPosition) {
+  EXPECT_EQ(0, VolumeSliderPosition(std::numeric_limits<float>::quiet_NaN()));
+  EXPECT_EQ(1000, VolumeSliderPosition(std::numeric_limits<float>::infinity()));
+  EXPECT_EQ(0, VolumeSliderPosition(-std::numeric_limits<float>::infinity()));
+  EXPECT_EQ(1000, VolumeSliderPosition(std::numeric_limits<float>::max()));
+  EXPECT_EQ(333, VolumeSliderPosition(0.3333f));
+  EXPECT_EQ(999, VolumeSliderPosition(0.9999f));
+}
+
+TEST(AudioSettingsPage, SwitchesAndSliderMoves) {
+  AudioSettings s;
+  SetAudioDefaults(s);
+  ASSERT_TRUE(ToggleSound(s, IDC_AUDIO_SOUND_ON));
+  AudioControlStates states = ComputeAudioControls(s);
+  EXPECT_FALSE(states.soundOnChecked);
+  EXPECT_FALSE(states.sliderEnabled[kMasterVolume]);
+  EXPECT_TRUE(states.sliderEnabled[kUiVolume]);  // the groups do not depend on it
+  ASSERT_TRUE(ToggleSound(s, IDC_AUDIO_BACK_SOUND));
+  SetSceneMusicLoop(s, false);
+  states = ComputeAudioControls(s);
+  EXPECT_FALSE(states.loopButtonsEnabled);
+  EXPECT_TRUE(states.loopOffChecked);  // disabled buttons keep their check
+  EXPECT_FALSE(ToggleSound(s, IDC_AUDIO_SAVE));
+  TakeSliderPosition(s, kAttackVolume, 333);
+  EXPECT_FLOAT_EQ(0.333f, s.volumes[kAttackVolume]);
+  EXPECT_EQ(L"0.333000", FormatSettingFloat(s.volumes[kAttackVolume]));
+}
+
+// Both pages write only their own keys: everything else in the player's file
+// survives a load and a save, byte for byte apart from the page's keys.
+TEST(SettingsPages, OtherSectionsAndKeysSurvive) {
+  SettingsFolder folder;
+  const std::string original =
+      "[Engine.Engine]\nRenderDevice=D3D9Drv.D3D9RenderDevice\nGameName=\xC5\xAE\xC9\xF1\n\n"
+      "[WinDrv.WindowsClient]\nWindowedViewportX=1280\nWindowedViewportY=800\nMouseSpeed=3\n"
+      "[Engine.PlayerController]\nAllQuiet=False\nMajorSoundVol=0.250000\nBindings=Jump Fire\n"
+      "[Core.System]\nPaths=..\\System\\*.u\n";
+  folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes(original))));
+  LoadedVideo video = LoadVideo(folder);
+  LoadedAudio audio = LoadAudio(folder);
+  ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  ASSERT_TRUE(SavePageSettings(audio.saveAllowed, &audio.settings, &WriteAudio));
+  const std::wstring check = folder.System(L"check.ini");
+  WriteFileBytes(check, SavedText(folder));
+  const struct {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+  } kept[] = {
+      {L"Engine.Engine", L"RenderDevice", L"D3D9Drv.D3D9RenderDevice"},
+      {L"WinDrv.WindowsClient", L"MouseSpeed", L"3"},
+      {L"WinDrv.WindowsClient", L"WindowedViewportX", L"1280"},
+      {L"Engine.PlayerController", L"Bindings", L"Jump Fire"},
+      {L"Engine.PlayerController", L"MajorSoundVol", L"0.250000"},
+      {L"Core.System", L"Paths", L"..\\System\\*.u"},
+  };
+  for (const auto& k : kept) {
+    SCOPED_TRACE(k.key);
+    EXPECT_EQ(std::wstring(k.value), ReadSettingText(k.section, k.key, L"(missing)", check.c_str()));
+  }
+  // The Chinese game name's bytes are stored as they were.
+  EXPECT_NE(std::string::npos, SavedText(folder).find("GameName=\xC5\xAE\xC9\xF1\n"));
+  EXPECT_EQ(0u, SavedText(folder).find("[Engine.Engine]\nRenderDevice=D3D9Drv.D3D9RenderDevice\n"));
+}
+
+// A player's file that exists but cannot be read is never saved over.
+TEST(SettingsPages, NoSaveOverAnUndecodableFile) {
+  SettingsFolder folder;
+  const std::string original = MarkerFile(ScrambleBytes("[WinDrv.WindowsClient]\nShadowQuality=2\n"));
+  folder.SetPersonal(original);
+  folder.SetWorkingCopy("[WinDrv.WindowsClient]\r\nShadowQuality=3\r\n");  // left from an earlier run
+  HANDLE locked = CreateFileW(g_personalSettingPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, locked);
+  LoadedVideo video = LoadVideo(folder);
+  CloseHandle(locked);
+  EXPECT_FALSE(video.saveAllowed);
+  EXPECT_EQ(4, video.settings.shadowQuality);  // the stale copy was not read
+  EXPECT_FALSE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  EXPECT_EQ(original, folder.Personal());
+}
+
+TEST(SettingsPages, TooLongRootShowsDefaultsAndDoesNotSave) {
+  SettingsFolder folder;
+  LoadedAudio audio;
+  SetAudioDefaults(audio.settings);
+  audio.saveAllowed = LoadPageSettings(L"C:\\" + std::wstring(300, L'a') + L"\\", &audio.settings, &ReadAudio);
+  EXPECT_FALSE(audio.saveAllowed);
+  EXPECT_EQ(0.5f, audio.settings.volumes[kMasterVolume]);
+  EXPECT_FALSE(SavePageSettings(audio.saveAllowed, &audio.settings, &WriteAudio));
+}
+
+}  // namespace
