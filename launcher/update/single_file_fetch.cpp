@@ -11,7 +11,9 @@
 #include "logger.h"
 #include "memory_container.h"
 
-std::wstring g_proxyServerIp;
+// Never freed, like the download queue: a worker may still be fetching while
+// the process runs its exit handlers.
+std::wstring& g_proxyServerIp = *new std::wstring;
 std::int32_t g_proxyServerPort = -1;
 
 namespace {

@@ -11,7 +11,7 @@ class Container;
 // The HTTP proxy of local.ini ("ProxyServerIP", "ProxyServerPort"); written
 // once by the main window's set-up before any thread fetches. An empty
 // address means no proxy; the port is -1 when none is set.
-extern std::wstring g_proxyServerIp;
+extern std::wstring& g_proxyServerIp;
 extern std::int32_t g_proxyServerPort;
 
 // Downloads `address` (every "\" is sent as "/") into `sink`, which stays the
