@@ -100,6 +100,12 @@ bool AutoUpdater::DoUpdate() {
   g_finishedFileCount.store(0);
   ResetDownloadQueue();
   CompareHashList();
+  // A list that names a file outside the installation cannot be trusted for
+  // any of its files: the run ends before it fetches anything.
+  if (!m_rejectedUpdateFiles.empty()) {
+    m_control.SetStatus(kStatusFailed);
+    return false;
+  }
 
   // The resource list decides what pass 2 fetches, so it comes first. Once
   // installed it is not fetched again in pass 1.
@@ -116,16 +122,9 @@ bool AutoUpdater::DoUpdate() {
   }
   CompareResourceList();
 
-  if (m_updateFiles.empty() && m_resourceFiles.empty() && m_rejectedUpdateFiles.empty() &&
-      m_rejectedResourceFiles.empty()) {
+  if (m_updateFiles.empty() && m_resourceFiles.empty() && m_rejectedResourceFiles.empty()) {
     m_control.SetStatus(kStatusSucceeded);
     return true;
-  }
-  // A list that names a file outside the installation cannot be trusted for
-  // pass 1; its files would fail one by one anyway.
-  if (!m_rejectedUpdateFiles.empty()) {
-    m_control.SetStatus(kStatusFailed);
-    return false;
   }
 
   m_control.SetStatus(kStatusUpdating);
@@ -206,8 +205,8 @@ bool AutoUpdater::ReplaceLauncherFiles() {
     DWORD error = 0;
     if (!JoinUnderRoot(m_installRoot, kBackupFolder + entry, source) || !JoinUnderRoot(m_installRoot, entry, target)) {
       error = ERROR_BAD_PATHNAME;
-    } else if (!PathExists(source)) {
-      error = ERROR_FILE_NOT_FOUND;
+    } else if (GetFileAttributesW(source.c_str()) == INVALID_FILE_ATTRIBUTES) {
+      error = GetLastError();  // 2 or 3, or why the file could not be looked at
     } else {
       // The unpacked file runs as the launcher: it must be the one the
       // verified digest list names.

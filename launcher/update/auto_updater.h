@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_tool.h"
 #include "download.h"
 #include "thread.h"
 
@@ -41,6 +42,9 @@ bool QueuedPathsLeft();
 // Where the package downloads ask for free disk space; none: the system.
 // Tests put a full disk here.
 extern FreeSpaceQuery g_packageFreeSpaceQuery;
+// Where the workers' unpacked bytes are written; none: the file itself.
+// Tests put a full disk here.
+extern ArchiveWriteFn g_packageUnpackWrite;
 
 constexpr std::int32_t kDownloadWorkerCount = 10;
 

@@ -22,6 +22,7 @@ std::atomic<std::int32_t> g_nextDownloadIndex{0};
 std::atomic<std::int32_t> g_finishedFileCount{0};
 std::atomic<bool> g_downloadFailed{false};
 FreeSpaceQuery g_packageFreeSpaceQuery = nullptr;
+ArchiveWriteFn g_packageUnpackWrite = nullptr;
 
 namespace {
 
@@ -179,7 +180,8 @@ std::int32_t AutoUpdater::UnpackPackage(const PackageNames& names, DWORD& lastEr
   const wchar_t* const arguments[] = {L"DELETED", L"e", names.archive.c_str(), workFolder.c_str(),
                                       outputFolder.c_str(), include.c_str()};
   SetLastError(0);
-  const std::int32_t result = ArchiveToolMain(6, arguments);
+  const std::int32_t result =
+      g_packageUnpackWrite ? RunArchiveTool(6, arguments, g_packageUnpackWrite) : ArchiveToolMain(6, arguments);
   lastError = GetLastError();
   return result;
 }

@@ -162,6 +162,16 @@ def main():
     s.resource_lines = ["", "../outside_b.txt", "res/../../outside_c.txt"]
     scenarios.append(s)
 
+    s = happy_like("hostileres")  # only the resource list names files outside the installation
+    s.resource_lines = ["", "../outside_b.txt", "res/../../outside_c.txt"]
+    scenarios.append(s)
+
+    s = Scenario("fullres")  # pass 1 fits in first replies; pass 2 has a package that needs the disk checked
+    s.add("data/a.dat", text_bytes(1500))
+    s.add("system\\ro.ini", text_bytes(120))
+    s.resource_files = [("res/big.pak", random_bytes(40000)), ("res/small.pak", text_bytes(600))]
+    scenarios.append(s)
+
     s = happy_like("badlist")  # host A serves a digest list that is not the version's
     s.list_mangle["A"] = lambda b: b.replace(b"[HASH]\r\n", b"[HASH]\r\nsystem\\extra.dll=0123\r\n")
     scenarios.append(s)

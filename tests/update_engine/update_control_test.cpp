@@ -14,28 +14,65 @@
 
 namespace {
 
-TEST(UpdateStatusTexts, TableHoldsTheTextsTheWindowShows) {
-  EXPECT_STREQ(L"更新成功", kUpdateStatusText[kStatusSucceeded]);
-  EXPECT_STREQ(L"检测升级中", kUpdateStatusText[kStatusChecking]);
-  EXPECT_STREQ(L"文件更新失败,磁盘剩余空间不足", kUpdateStatusText[kStatusDiskFull]);
-  EXPECT_STREQ(L"请先关闭其他正在运行的客户端", kUpdateStatusText[kStatusGameClientRunning]);
-  EXPECT_STREQ(L"更新失败，请重新尝试更新或者下载安装对应版本号的升级补丁包。", kUpdateStatusText[24]);
-  EXPECT_STREQ(kUpdateStatusText[8], kUpdateStatusText[9]);
-  // The two multi-line texts break with CR LF, twice each.
-  for (const int status : {kStatusContinueAnyway, kStatusFileLocked}) {
-    const std::wstring text = kUpdateStatusText[status];
-    int breaks = 0;
-    for (std::size_t at = text.find(L"\r\n"); at != std::wstring::npos; at = text.find(L"\r\n", at + 2)) ++breaks;
-    EXPECT_EQ(2, breaks) << status;
+// Every text the player can see, exactly as the window shows it: the 25
+// status texts and the 10 zone-list result texts.
+TEST(UpdateStatusTexts, EveryTextIsExactlyTheOneThePlayerSees) {
+  struct Text {
+    const wchar_t* const* table;
+    int index;
+    const wchar_t* text;
+  };
+  const Text texts[] = {
+      {kUpdateStatusText, 0, L"更新成功"},
+      {kUpdateStatusText, 1, L"检测升级中"},
+      {kUpdateStatusText, 2, L"没有获取到版本信息和更新地址"},
+      {kUpdateStatusText, 3, L"当前版本未开启"},
+      {kUpdateStatusText, 4, L"异常错误"},
+      {kUpdateStatusText, 5, L"已经升级到最新版本"},
+      {kUpdateStatusText, 6, L"正在升级客户端"},
+      {kUpdateStatusText, 7, L"网络错误"},
+      {kUpdateStatusText, 8, L"文件更新失败，请稍后重试"},
+      {kUpdateStatusText, 9, L"文件更新失败，请稍后重试"},
+      {kUpdateStatusText, 10, L"此版本非最新版本，需要升级"},
+      {kUpdateStatusText, 11, L"创建version临时目录失败"},
+      {kUpdateStatusText, 12, L"正在安装升级文件"},
+      {kUpdateStatusText, 13, L"正在下载版本信息文件"},
+      {kUpdateStatusText, 14, L"正在解析版本信息文件"},
+      {kUpdateStatusText, 15, L"文件校验失败,请重新升级"},
+      {kUpdateStatusText, 16, L"文件更新失败,可能是网络问题，请稍后重试"},
+      {kUpdateStatusText, 17, L"文件更新失败,磁盘剩余空间不足"},
+      {kUpdateStatusText, 18, L"下载文件超时,请尝试官网下载"},
+      {kUpdateStatusText, 19, L"请先关闭其他正在运行的客户端"},
+      {kUpdateStatusText, 20, L"游戏更新失败，无法保证当前游戏为最新版本，\r\n游戏过程中可能会出现显示或其它系统异常，\r\n是否继续启动游戏？"},
+      {kUpdateStatusText, 21, L"更新失败，\r\n无法删除旧版本的文件，该文件可能被其它进程锁定，\r\n请尝试关闭该进程或重新启动电脑后再进行更新。"},
+      {kUpdateStatusText, 22, L"请选择正确的服务器。"},
+      {kUpdateStatusText, 23, L"没有选中服务器"},
+      {kUpdateStatusText, 24, L"更新失败，请重新尝试更新或者下载安装对应版本号的升级补丁包。"},
+      {kZoneInfoResultText, 0, L""},
+      {kZoneInfoResultText, 1, L"已经最新版本!"},
+      {kZoneInfoResultText, 2, L"开始更新..."},
+      {kZoneInfoResultText, 3, L"文件出错,请尝试修复"},
+      {kZoneInfoResultText, 4, L"网络繁忙,请尝试重新启动游戏"},
+      {kZoneInfoResultText, 5, L"配置文件下载出错"},
+      {kZoneInfoResultText, 6, L"网络异常,请尝试重新启动游戏"},
+      {kZoneInfoResultText, 7, L"文件操作权限不正确"},
+      {kZoneInfoResultText, 8, L"网络繁忙,请尝试重新启动游戏"},
+      {kZoneInfoResultText, 9, L"更新成功"},
+  };
+  int next[2] = {0, 0};
+  for (const Text& t : texts) {
+    const bool status = t.table == kUpdateStatusText;
+    SCOPED_TRACE(std::string(status ? "status " : "zone-list result ") + std::to_string(t.index));
+    EXPECT_EQ(next[status ? 0 : 1]++, t.index);  // each entry once, in order
+    EXPECT_STREQ(t.text, t.table[t.index]);
+    if (status) {
+      EXPECT_STREQ(t.text, UpdateStatusText(t.index));
+    }
   }
-  for (int status = 0; status < kUpdateStatusCount; ++status) EXPECT_NE(nullptr, kUpdateStatusText[status]);
-  EXPECT_STREQ(L"", UpdateStatusText(25));
+  EXPECT_EQ(kUpdateStatusCount, next[0]);
+  EXPECT_EQ(kZoneInfoResultCount, next[1]);
+  EXPECT_STREQ(L"", UpdateStatusText(kUpdateStatusCount));
   EXPECT_STREQ(L"", UpdateStatusText(-1));
-
-  EXPECT_STREQ(L"", kZoneInfoResultText[0]);
-  EXPECT_STREQ(L"已经最新版本!", kZoneInfoResultText[1]);
-  EXPECT_STREQ(kZoneInfoResultText[4], kZoneInfoResultText[8]);
-  EXPECT_STREQ(L"更新成功", kZoneInfoResultText[9]);
 }
 
 TEST(LockedFileName, IsSharedBetweenThreads) {

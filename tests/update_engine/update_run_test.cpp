@@ -12,8 +12,14 @@
 #include <vector>
 
 #include "auto_updater.h"
+#include "download.h"
+#include "download_result.h"
 #include "file_bytes.h"
 #include "file_lists.h"
+#include "log_lines.h"
+#include "logger.h"
+#include "memory_container.h"
+#include "single_file_fetch.h"
 #include "temp_dir.h"
 #include "update_control.h"
 #include "update_run_host.h"
@@ -394,18 +400,43 @@ TEST_F(UpdateRunTest, ARunningGameClientStopsTheRunBeforeAnyRequest) {
 }
 
 TEST_F(UpdateRunTest, HostilePathsInTheListsTouchNothingOutsideTheInstallation) {
-  Servers().UseScenario("hostile");
-  MakeInstallation("hostile");
-  const std::size_t mark = Servers().LogMark();
+  // "hostile": hashfile.ini names a file outside, so nothing after the list
+  // itself is fetched, not even UpgradeResList.ini. "hostileres": only the
+  // resource list does; its outside paths count as failed files of pass 2.
+  const struct {
+    const char* scenario;
+    std::int32_t status;
+    bool packagesFetched;
+  } cases[] = {{"hostile", kStatusFailed, false}, {"hostileres", kStatusSucceeded, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    RemoveTree(g_installRoot);
+    CreateDirectoryW(g_installRoot.c_str(), nullptr);
+    Servers().UseScenario(c.scenario);
+    MakeInstallation(c.scenario);
+    const std::size_t mark = Servers().LogMark();
 
-  EXPECT_EQ(kStatusFailed, Run({1}).status);
-  for (const wchar_t* outside : {L"outside_a.txt", L"outside_b.txt", L"outside_c.txt"}) {
-    EXPECT_FALSE(FileExists(dir_.path() + outside));
+    EXPECT_EQ(c.status, Run({1}).status);
+    for (const wchar_t* outside : {L"outside_a.txt", L"outside_b.txt", L"outside_c.txt"}) {
+      EXPECT_FALSE(FileExists(dir_.path() + outside));
+    }
+    const std::string versionFolder = std::string("/") + c.scenario + "/vokl_mini/exefile/";
+    int packages = 0;
+    for (const LoggedRequest& request : Servers().RequestsSince(mark, c.scenario)) {
+      EXPECT_EQ(std::string::npos, request.uri.find("outside")) << request.uri;
+      if (request.uri != versionFolder + "current_version.xml" && request.uri != versionFolder + "v2/hashfile.ini") {
+        ++packages;
+      }
+    }
+    if (c.packagesFetched) {
+      EXPECT_GT(packages, 0);
+      ExpectInstalled(c.scenario, {L"data/sub/b.dat", L"UpgradeResList.ini", L"res/r1.pak", L"res/r2.pak"});
+    } else {
+      EXPECT_EQ(0, packages);
+      EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+      EXPECT_FALSE(FileExists(Local(L"UpgradeResList.ini")));
+    }
   }
-  for (const LoggedRequest& request : Servers().RequestsSince(mark, "hostile")) {
-    EXPECT_EQ(std::string::npos, request.uri.find("outside")) << request.uri;
-  }
-  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
 }
 
 TEST_F(UpdateRunTest, AStopDuringAPassIsStoredButTheRunGoesToItsEnd) {
@@ -477,6 +508,127 @@ TEST_F(UpdateRunTest, ALauncherFileThatDoesNotMatchItsDigestIsNotInstalled) {
   EXPECT_EQ(kStatusFailed, Run({1}).status);
   EXPECT_EQ(0, host_.restarts);
   EXPECT_EQ("the launcher before the update", ReadFileBytes(Local(L"Brevanix.exe")));
+}
+
+TEST_F(UpdateRunTest, WhenOnlyTheThirdServerAnswersItComesFirstForEveryFetch) {
+  Servers().UseScenario("happy", UpdateServers::Closed, UpdateServers::Closed, UpdateServers::A);
+  MakeInstallation("happy");
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2, 3}).status);
+  EXPECT_EQ((std::vector<std::uint16_t>{3, 2, 1}), control_.updater()->serverIds());
+  ExpectInstalled("happy", kHappyFiles);
+  // The digest list and every package come from id 3's bases at the first
+  // try: update files from host A, resources from id 3's resource host C.
+  std::map<std::string, int> firstRequests;
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "happy")) {
+    const bool resource = request.uri.find("/r7/") != std::string::npos;
+    EXPECT_EQ(Servers().port(resource ? UpdateServers::C : UpdateServers::A), request.port) << request.uri;
+    if (request.range == "bytes=0-") ++firstRequests[request.uri];
+  }
+  EXPECT_EQ(1, firstRequests["/happy/vokl_mini/exefile/v2/hashfile.ini"]);
+  for (const auto& uri : firstRequests) EXPECT_EQ(1, uri.second) << uri.first;
+}
+
+TEST_F(UpdateRunTest, AFullDiskInPassTwoEndsWithDiskFullOnceTheOtherResourcesAreIn) {
+  // Pass 1's packages all come with their first reply, which needs no disk
+  // check; pass 2's large package does.
+  Servers().UseScenario("fullres");
+  g_freeSpaceAsks.store(0);
+  g_packageFreeSpaceQuery = &NoFreeSpace;
+  const RunResult run = Run({1});
+  g_packageFreeSpaceQuery = nullptr;
+
+  EXPECT_EQ(kStatusDiskFull, run.status);
+  EXPECT_EQ(1, g_freeSpaceAsks.load());
+  ExpectInstalled("fullres", {L"data/a.dat", L"system/ro.ini", L"UpgradeResList.ini", L"res/small.pak"});
+  EXPECT_FALSE(FileExists(Local(L"res/big.pak")));
+  ExpectNoPackagesLeft();
+}
+
+bool DiskFullWhileUnpacking(HANDLE, const void*, std::size_t) {
+  SetLastError(ERROR_DISK_FULL);
+  return false;
+}
+
+TEST_F(UpdateRunTest, AnUnpackThatMeetsAFullDiskEndsWithDiskFull) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  // The resource list is current, so only the workers unpack.
+  WriteFile(Local(L"UpgradeResList.ini"), Release("happy", L"UpgradeResList.ini"));
+  g_packageUnpackWrite = &DiskFullWhileUnpacking;
+  const RunResult run = Run({1});
+  g_packageUnpackWrite = nullptr;
+
+  EXPECT_EQ(kStatusDiskFull, run.status);
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));  // pass 2 never ran
+  ExpectNoPackagesLeft();
+}
+
+std::uint32_t g_fakeTick = 0;
+std::uint32_t FakeTick() { return g_fakeTick; }
+
+std::int64_t DownloadedSize(const std::wstring& address) {
+  MemoryContainer body;
+  EXPECT_EQ(Success_Download, HttpFetchFile(&body, address)) << std::string(address.begin(), address.end());
+  return body.GetDataSize();
+}
+
+TEST_F(UpdateRunTest, TheSpeedIsTheBytesOfTheRunsPackagesOverTheTime) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  ASSERT_EQ(kStatusSucceeded, Run({1}).status);
+  const std::int32_t counted = g_totalDownloadBytes.load();
+
+  // What the two passes fetched, counted once each: the packages' own sizes
+  // (a large package's probe bytes are dropped and fetched again).
+  const std::wstring update = L"http://127.0.0.1:" + std::to_wstring(Servers().port(UpdateServers::A)) +
+                              L"/happy/vokl_mini/exefile/v2/";
+  const std::wstring resource = L"http://127.0.0.1:" + std::to_wstring(Servers().port(UpdateServers::C)) +
+                                L"/happy/vokl_mini/r7/";
+  std::int64_t expected = 0;
+  for (const wchar_t* path : {L"data/sub/b.dat", L"data/sub/deep/c.bin", L"system/ro.ini", L"docs/empty_missing.txt"}) {
+    expected += DownloadedSize(update + path);
+  }
+  for (const wchar_t* path : {L"res/r1.pak", L"res/r2.pak"}) expected += DownloadedSize(resource + path);
+  EXPECT_GT(expected, 600 * 1024);
+  EXPECT_EQ(expected, counted);
+
+  // The getter divides by the milliseconds since status 6 began.
+  control_.tickCount = &FakeTick;
+  control_.SetStatus(kStatusUpdating);
+  control_.SetStartTick(0xFFFFFF00u);
+  g_totalDownloadBytes.store(counted);
+  g_fakeTick = 0xFFFFFF00u + 250;
+  EXPECT_EQ(static_cast<std::uint32_t>(counted) / 250u, control_.GetDownloadSpeed());
+  g_fakeTick = 0x100;  // 512 ms later, across the tick count's wrap
+  EXPECT_EQ(static_cast<std::uint32_t>(counted) / 512u, control_.GetDownloadSpeed());
+}
+
+TEST_F(UpdateRunTest, ALauncherFileThatCannotBeCopiedLogsTheSystemsErrorCode) {
+  static TempDir logs(L"ulog");
+  ConfigureLauncherLog(logs.path());
+  Logger::GetInstance()->sinks = kLogToFile;
+  const std::wstring logFile = logs.path() + L"AutoUpdate.log.1";
+  Servers().UseScenario("selfupdate");
+  WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
+  // The running launcher held by another process: the copy meets a sharing
+  // violation, not a missing file.
+  HANDLE held = CreateFileW(Local(L"Brevanix.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, held);
+  const std::size_t mark = LogLines(logFile).size();
+
+  EXPECT_EQ(kStatusFailed, Run({1}).status);
+  CloseHandle(held);
+  EXPECT_EQ(0, host_.restarts);
+  EXPECT_EQ("the launcher before the update", ReadFileBytes(Local(L"Brevanix.exe")));
+  const std::vector<std::wstring> lines = LogLines(logFile);
+  std::vector<std::wstring> copyErrors;
+  for (std::size_t i = mark; i < lines.size(); ++i) {
+    if (lines[i].find(L"backup file copy error") != std::wstring::npos) copyErrors.push_back(lines[i]);
+  }
+  EXPECT_EQ(std::vector<std::wstring>{L"ERROR:backup file copy error !!!     32"}, copyErrors);
 }
 
 }  // namespace

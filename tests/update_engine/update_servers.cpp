@@ -27,13 +27,17 @@ UpdateServers::UpdateServers() {
   log_ = Environment(L"UPDATE_E2E_LOG");
 }
 
-void UpdateServers::UseScenario(const std::string& scenario, Host first, Host second) {
+void UpdateServers::UseScenario(const std::string& scenario, Host first, Host second, Host third) {
   auto host = [&](Host h) { return L"http://127.0.0.1:" + std::to_wstring(port(h)) + L"/" + Wide(scenario); };
   for (std::wstring& base : bases_) base.clear();
   bases_[3] = host(first) + L"/vokl_mini/exefile";
   bases_[4] = host(second) + L"/vokl_mini/exefile";
   bases_[7] = host(C) + L"/vokl_mini/";
   bases_[8] = host(D) + L"/vokl_mini/";
+  if (third != NoBase) {
+    bases_[5] = host(third) + L"/vokl_mini/exefile";
+    bases_[9] = host(C) + L"/vokl_mini/";
+  }
   for (int i = 0; i < 10; ++i) basePointers_[i] = bases_[i].c_str();
   g_serverBaseUrls = basePointers_;
 }

@@ -20,12 +20,13 @@ class UpdateServers {
   UpdateServers();
   bool ready() const { return ports_.size() == 5 && !release_.empty(); }
 
-  enum Host { A = 0, B = 1, C = 2, D = 3, Closed = 4 };
+  // NoBase: the id has no base in the table.
+  enum Host { A = 0, B = 1, C = 2, D = 3, Closed = 4, NoBase = 5 };
   std::uint16_t port(Host host) const { return ports_[host]; }
   // Points the launcher's server table at a scenario's tree: update-server
-  // id 1 at `first` (A unless a test moves it), id 2 at B, resource bases at
-  // C and D.
-  void UseScenario(const std::string& scenario, Host first = A, Host second = B);
+  // id 1 at `first` (A unless a test moves it), id 2 at `second` (B), id 3 at
+  // `third` (none); resource bases of ids 1, 2 and 3 at C, D and C.
+  void UseScenario(const std::string& scenario, Host first = A, Host second = B, Host third = NoBase);
   // The published file of a scenario (relative path with "/" or "\").
   std::wstring ReleaseFile(const std::string& scenario, const std::wstring& relative) const;
 
