@@ -31,6 +31,8 @@ namespace {
 const wchar_t kHashListName[] = L"hashfile.ini";
 const wchar_t kUpdateFolder[] = L"update\\";
 const wchar_t kBackupFolder[] = L"backup\\";
+// How long an update run waits for a cancelled background download to end.
+constexpr std::uint32_t kBackDownloadEndWaitMs = 60000;
 const wchar_t kCreateFolderError[] = L"AutoUpdater::GetFileHashinfo download error: failed create folder !";
 
 bool EnsureFolder(const std::wstring& folder) {
@@ -78,6 +80,11 @@ void AutoUpdater::Run() {
 }
 
 bool AutoUpdater::DoUpdate() {
+  // A cancelled background download may still be unpacking a file: two
+  // writers on one installation could leave a file half replaced.
+  if (!m_control.WaitForBackDownloaderEnd(kBackDownloadEndWaitMs)) {
+    LogError() << L"download background still running after " << kBackDownloadEndWaitMs << L" ms, update goes on";
+  }
   const std::wstring mappingName = GameClientMappingName();
   HANDLE clientMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName.c_str());
   if (clientMapping) {

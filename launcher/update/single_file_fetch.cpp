@@ -34,6 +34,10 @@ void ApplyLauncherDownloadSettings(CImplHttpDownload& download) {
 }
 
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
+  return HttpFetchFile(sink, address, nullptr);
+}
+
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* stopEvent) {
   std::wstring url = address;
   for (wchar_t& c : url) {
     if (c == L'\\') c = L'/';
@@ -41,7 +45,13 @@ std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
   CImplHttpDownload download;
   ApplyLauncherDownloadSettings(download);
   download.Start(url, sink);
-  if (download.transferThread()) WaitForSingleObject(download.transferThread(), INFINITE);
+  if (download.transferThread()) {
+    const HANDLE waits[] = {download.transferThread(), stopEvent};
+    if (WaitForMultipleObjects(stopEvent ? 2 : 1, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+      download.StopTransfer();
+      download.ReportError(Error_Incomplete);
+    }
+  }
   download.ReleaseContainer();
   return download.lastResult();
 }

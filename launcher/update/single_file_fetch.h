@@ -20,6 +20,9 @@ extern std::int32_t g_proxyServerPort;
 // whole body is in the sink, Error_DiskSpace (24) when the disk is too full
 // for it, another code for any other failure.
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address);
+// The same, ended early when the event `stopEvent` (none: never) is
+// signalled while the body is transferred; the result is then a failure.
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* stopEvent);
 
 // Gives a download the settings of every launcher download: the proxy (or
 // none), time-outs of 10000 ms and retry limits of 10. The package workers

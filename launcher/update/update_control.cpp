@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "auto_updater.h"
+#include "back_downloader.h"
 #include "download.h"
 #include "logger.h"
 #include "paths.h"
@@ -45,10 +46,11 @@ UpdateControl* UpdateControl::GetInstance() {
 void UpdateControl::DestroyInstance() {
   // The launcher closes without waiting for a run under way (the process
   // ends right after the exit handlers). Such a run still stores its status
-  // and reads the version texts through the controller, so the controller
-  // stays until the process is gone.
+  // and reads the version texts through the controller, and a background
+  // download reads them too, so the controller stays until the process is
+  // gone.
   UpdateControl* instance = g_controlInstance.load();
-  if (instance && instance->IsUpdateRunning()) return;
+  if (instance && (instance->IsUpdateRunning() || !instance->WaitForBackDownloaderEnd(0))) return;
   delete g_controlInstance.exchange(nullptr);
 }
 
@@ -62,6 +64,10 @@ UpdateControl::UpdateControl()
 UpdateControl::~UpdateControl() {
   LogInfo() << L"delete UpdateControl1";
   if (m_updater && ThreadHasEnded(m_updater)) delete m_updater;
+  BackDownloader* background = m_backDownloader.load();
+  if (background && (!background->handle() || WaitForSingleObject(background->handle(), 0) != WAIT_TIMEOUT)) {
+    delete background;
+  }
   DeleteCriticalSection(&m_updaterLock);
   DeleteCriticalSection(&m_textLock);
   if (m_mutex) CloseHandle(m_mutex);
@@ -74,8 +80,10 @@ bool UpdateControl::StartUpdate(const std::vector<std::uint16_t>& serverIds) {
     LogError() << L"update already running, start refused";
     return false;
   }
-  // The background downloader is cancelled here before the run starts; it is
-  // wired when the background downloader exists.
+  // The run waits for the cancelled background downloader to end before it
+  // touches any file (WaitForBackDownloaderEnd).
+  BackDownloader* background = m_backDownloader.load();
+  if (background) background->Stop();
 
   // The earlier run's thread has ended, so its object can go.
   AutoUpdater* run = m_runFactory(*this, serverIds);
@@ -109,9 +117,25 @@ void UpdateControl::StopUpdate(std::int32_t status) {
 }
 
 void UpdateControl::StartBackDownloader() {
-  // Creates and starts the background downloader; wired when the background
-  // downloader exists.
-  LogInfo() << L"background download not available in this build";
+  std::wstring root;
+  GetInstallPath(std::wstring(), root);
+  StartBackDownloader(new BackDownloader(*this, m_backDownloadServers.load(), root));
+}
+
+void UpdateControl::StartBackDownloader(BackDownloader* downloader) {
+  // Started at most once per process; it lives as long as the process.
+  if (m_backDownloader.load()) {
+    delete downloader;
+    return;
+  }
+  m_backDownloader.store(downloader);
+  downloader->Start();
+}
+
+bool UpdateControl::WaitForBackDownloaderEnd(std::uint32_t timeoutMs) {
+  BackDownloader* background = m_backDownloader.load();
+  if (!background || !background->handle()) return true;
+  return WaitForSingleObject(background->handle(), timeoutMs) != WAIT_TIMEOUT;
 }
 
 float UpdateControl::GetFileProgress() {

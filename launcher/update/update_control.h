@@ -15,6 +15,8 @@
 #include "update_status.h"
 
 class AutoUpdater;
+class BackDownloader;
+class IBackDownloadServers;
 class IUpdateRunHost;
 class UpdateControl;
 
@@ -45,8 +47,15 @@ class UpdateControl {
   // Asks the run to stop (a run that has begun still goes to its end and
   // stores its own final status) and stores `status`.
   void StopUpdate(std::int32_t status);
-  // Starts the background downloader (the -backdownload switch).
+  // Starts the background downloader (the -backdownload switch) on the
+  // installation root, with the window's servers (SetBackDownloadServers).
   void StartBackDownloader();
+  // Starts the given background downloader and owns it.
+  void StartBackDownloader(BackDownloader* downloader);
+  // Waits until the background downloader's thread has ended, at most
+  // `timeoutMs`; true when it has (or none was started). The update run
+  // calls it before it touches any file.
+  bool WaitForBackDownloaderEnd(std::uint32_t timeoutMs);
 
   // Percent of the current file, of the whole update, and bytes per
   // millisecond since the downloads began; all from the status code.
@@ -88,6 +97,8 @@ class UpdateControl {
   void SetRunHost(IUpdateRunHost* host) { m_runHost.store(host); }
   IUpdateRunHost* runHost() const { return m_runHost.load(); }
   void SetRunFactory(UpdateRunFactory factory) { m_runFactory = factory; }
+  // Where the background downloader picks its servers; the main window.
+  void SetBackDownloadServers(IBackDownloadServers* servers) { m_backDownloadServers.store(servers); }
 
   // Where the speed's elapsed time comes from (tests put a fixed clock here).
   std::uint32_t (*tickCount)() = nullptr;
@@ -111,4 +122,6 @@ class UpdateControl {
   AutoUpdater* m_updater = nullptr;
   std::atomic<IUpdateRunHost*> m_runHost{nullptr};
   UpdateRunFactory m_runFactory;
+  std::atomic<BackDownloader*> m_backDownloader{nullptr};
+  std::atomic<IBackDownloadServers*> m_backDownloadServers{nullptr};
 };

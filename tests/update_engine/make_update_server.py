@@ -192,6 +192,18 @@ def main():
     s.package_override["Brevanix.exe"] = b"MZ tampered"
     scenarios.append(s)
 
+    # For the background downloader: resource files listed in a resource
+    # digest list that comes as an update package, and one large resource
+    # that the servers send slowly (files ending in ".slow").
+    s = Scenario("background")
+    s.add("data/a.dat", text_bytes(1000))
+    s.resource_files = [("res/r1.pak", random_bytes(20000)), ("res\\r2.pak", text_bytes(9000)),
+                        ("res/r3.pak", text_bytes(700)), ("res/big.slow", random_bytes(1024 * 1024))]
+    digests = ["[Resources]"] + ["%s=%s|%s" % (p.replace("\\", "/").split("/")[-1].split(".")[0], p, md5(d))
+                                 for p, d in s.resource_files]
+    s.add("system/resource.ini", ("\r\n".join(digests) + "\r\n").encode())
+    scenarios.append(s)
+
     if len(sys.argv) > 3:
         s = Scenario("bench")  # many files of mixed sizes
         s.level = 1

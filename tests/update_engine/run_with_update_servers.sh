@@ -19,6 +19,7 @@ python3 "$here/make_update_server.py" "$work/tree" ${UPDATE_BENCH_FILES:-} ${UPD
 # Four hosts and one port that refuses connections.
 read -r -a ports <<<"$(free_ports 5)"
 start_nginx --workers 2 --access-log "$work/access.log" '$server_port $uri $status $http_range' \
+  --location '~ \.slow$ { limit_rate 32k; }' \
   "${ports[0]}" "$work/tree/www/A" "${ports[1]}" "$work/tree/www/B" \
   "${ports[2]}" "$work/tree/www/C" "${ports[3]}" "$work/tree/www/D"
 
