@@ -1,0 +1,56 @@
+#include "private_messages.h"
+
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
+
+namespace {
+
+// Records being sent right now, with how many sends carry each.
+struct SentRecords {
+  std::mutex lock;
+  std::unordered_map<const void*, std::uint32_t> counts;
+};
+
+SentRecords& Records() {
+  static SentRecords* records = new SentRecords;  // used by threads still running at exit
+  return *records;
+}
+
+std::atomic<CloseRoutine> g_closeRoutine{nullptr};
+
+}  // namespace
+
+LRESULT SendUiCall(HWND window, std::uint32_t index, void* record) {
+  SentRecords& records = Records();
+  {
+    std::lock_guard<std::mutex> guard(records.lock);
+    ++records.counts[record];
+  }
+  const LRESULT result =
+      SendMessageW(window, kUiCallMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(record));
+  std::lock_guard<std::mutex> guard(records.lock);
+  const auto entry = records.counts.find(record);
+  if (entry != records.counts.end() && --entry->second == 0) records.counts.erase(entry);
+  return result;
+}
+
+bool AcceptUiCall(WPARAM wParam, LPARAM lParam) {
+  if (wParam >= kUiCallTableSize || lParam == 0) return false;
+  SentRecords& records = Records();
+  std::lock_guard<std::mutex> guard(records.lock);
+  return records.counts.count(reinterpret_cast<const void*>(lParam)) != 0;
+}
+
+void SetCloseRoutine(CloseRoutine routine) { g_closeRoutine.store(routine); }
+
+bool PostCloseRequest(HWND window, LPARAM value) {
+  const CloseRoutine routine = g_closeRoutine.load();
+  if (routine == nullptr) return false;
+  return PostMessageW(window, kPostCloseMessage, reinterpret_cast<WPARAM>(routine), value) != 0;
+}
+
+CloseRoutine AcceptCloseRequest(WPARAM wParam) {
+  const CloseRoutine routine = g_closeRoutine.load();
+  return routine != nullptr && reinterpret_cast<WPARAM>(routine) == wParam ? routine : nullptr;
+}
