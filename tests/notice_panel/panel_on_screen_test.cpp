@@ -5,11 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <string>
 #include <thread>
 
 #include "pixels.h"
+#include "screen_capture.h"
 
 namespace {
 
@@ -34,6 +33,9 @@ struct Observation {
   // The last capture that showed the full bar. The very last capture may
   // catch the window while it closes, so the checks look at this one.
   Picture fullCapture;
+  // The screen where the panel is, photographed while the window showed the
+  // full bar, once the screen showed it too.
+  Picture screenshot;
 };
 
 HWND FindPanel(DWORD threadId) {
@@ -67,48 +69,6 @@ void Observe(HWND panel, Observation& seen) {
   if (seen.rect.right - seen.rect.left == kPanelWidth) seen.lastCapture = CaptureWindow(panel);
 }
 
-// The host path of a file in the current folder, through Wine's own export.
-std::string HostPath(const wchar_t* name) {
-  using ToUnix = char* (*)(const wchar_t*);
-  auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  wchar_t full[MAX_PATH] = {};
-  if (toUnix == nullptr || GetFullPathNameW(name, MAX_PATH, full, nullptr) == 0) return std::string();
-  char* unixName = toUnix(full);
-  if (unixName == nullptr) return std::string();
-  std::string path = unixName;
-  HeapFree(GetProcessHeap(), 0, unixName);
-  return path;
-}
-
-// Photographs the panel as the X server shows it (shape included) with the
-// host's xwd. Wine starts host programs but cannot wait for them, so the file
-// appears under its final name only when it is complete.
-void StartScreenshot(const RECT& rect, const std::string& hostPath) {
-  char command[1024];
-  std::snprintf(command, sizeof(command),
-                "Z:\\bin\\sh -c \"xwd -root -silent | convert xwd:- -crop %ldx%ld+%ld+%ld +repage "
-                "'%s.tmp.png' && mv '%s.tmp.png' '%s'\"",
-                rect.right - rect.left, rect.bottom - rect.top, rect.left, rect.top, hostPath.c_str(),
-                hostPath.c_str(), hostPath.c_str());
-  std::wstring wide(command, command + std::char_traits<char>::length(command));
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-}
-
-bool WaitForFile(const wchar_t* name, DWORD timeoutMs) {
-  for (DWORD waited = 0; waited < timeoutMs; waited += 50) {
-    if (GetFileAttributesW(name) != INVALID_FILE_ATTRIBUTES) return true;
-    Sleep(50);
-  }
-  return false;
-}
-
 class PanelLibrary {
  public:
   explicit PanelLibrary(const wchar_t* name) : module_(LoadLibraryW(name)) {
@@ -126,14 +86,13 @@ class PanelLibrary {
 };
 
 // Runs one call on this thread while another thread watches the panel; the
-// watcher presses Enter on the panel once, which must not close it. With a
-// screenshot path, the screen is photographed once the bar is full.
-double CallAndWatch(DrawFunction draw, Observation& seen, COLORREF fullBarPixel, const std::string& screenshot) {
+// watcher presses Enter on the panel once, which must not close it. While
+// the window shows the full bar, the watcher photographs the screen there.
+double CallAndWatch(DrawFunction draw, Observation& seen, COLORREF fullBarPixel) {
   DWORD caller = GetCurrentThreadId();
   std::atomic<bool> done{false};
   std::thread watcher([&] {
     bool enterSent = false;
-    bool photographed = screenshot.empty();
     while (!done) {
       if (HWND panel = FindPanel(caller)) {
         if (!enterSent) {
@@ -143,10 +102,12 @@ double CallAndWatch(DrawFunction draw, Observation& seen, COLORREF fullBarPixel,
         Observe(panel, seen);
         const bool barFull = !seen.lastCapture.pixels.empty() &&
                              seen.lastCapture.At(kFullBarProbe.x, kFullBarProbe.y) == fullBarPixel;
-        if (barFull) seen.fullCapture = seen.lastCapture;
-        if (!photographed && barFull) {
-          StartScreenshot(seen.rect, screenshot);
-          photographed = true;
+        if (barFull) {
+          seen.fullCapture = seen.lastCapture;
+          // The window is shown now; the screen may lag a frame behind it.
+          const bool onScreen = !seen.screenshot.pixels.empty() &&
+                                seen.screenshot.At(kFullBarProbe.x, kFullBarProbe.y) == fullBarPixel;
+          if (!onScreen) seen.screenshot = CaptureScreenRect(seen.rect);
         }
       }
       Sleep(20);
@@ -180,15 +141,16 @@ TEST(NoticePanelOnScreen, TwoCallsShowTheShapedTopmostPanelAndCloseIt) {
   const LONG expectedTop = std::min(GetSystemMetrics(SM_CYFULLSCREEN) + caption - kPanelHeight,
                                     static_cast<int>(workArea.bottom) - kPanelHeight);
   const COLORREF fullBarPixel = PixelOf(library.Module(), 130, kBarProbe.x, kBarProbe.y);
-  DeleteFileW(kScreenshot);
-  const std::string screenshot = HostPath(kScreenshot);
 
   for (int call = 1; call <= 2; ++call) {
     SCOPED_TRACE(call == 1 ? "first call" : "second call");
     Observation seen;
-    double seconds = CallAndWatch(library.Draw(), seen, fullBarPixel, call == 1 ? screenshot : std::string());
+    double seconds = CallAndWatch(library.Draw(), seen, fullBarPixel);
+    // About two seconds of animation: Enter did not end it early. The upper
+    // bound leaves a loaded machine room and only catches a call that waits
+    // for something else.
     EXPECT_GE(seconds, 1.8);
-    EXPECT_LE(seconds, 3.5);
+    EXPECT_LE(seconds, 8.0);
     ASSERT_TRUE(seen.seen);
     EXPECT_EQ(seen.rect.left, expectedLeft);
     EXPECT_EQ(seen.rect.top, expectedTop);
@@ -207,9 +169,19 @@ TEST(NoticePanelOnScreen, TwoCallsShowTheShapedTopmostPanelAndCloseIt) {
     ASSERT_EQ(shown.width, kPanelWidth);
     EXPECT_EQ(shown.At(38, 52), PixelOf(library.Module(), 129, 38, 52));
     EXPECT_EQ(shown.At(kFullBarProbe.x, kFullBarProbe.y), fullBarPixel);
+
+    // The screen showed it too, shape and all: outside the shape is the
+    // empty screen, not the panel's corner.
+    const Picture& screen = seen.screenshot;
+    ASSERT_EQ(screen.width, kPanelWidth);
+    EXPECT_EQ(screen.At(kFullBarProbe.x, kFullBarProbe.y), fullBarPixel);
+    EXPECT_EQ(screen.At(38, 52), shown.At(38, 52));
+    EXPECT_NE(screen.At(0, 0), PixelOf(library.Module(), 129, 0, 0));
+    // A test artefact for people to look at.
+    if (call == 1) {
+      EXPECT_FALSE(SaveScreenshotPng(screen, kScreenshot).empty());
+    }
   }
-  // The screenshot is a test artefact for people to look at.
-  EXPECT_TRUE(WaitForFile(kScreenshot, 5000)) << "no screenshot from xwd";
 }
 
 TEST(NoticePanelOnScreen, WithoutThePanelBitmapTheCallReturnsAtOnce) {

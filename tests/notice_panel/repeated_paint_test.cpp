@@ -53,9 +53,11 @@ TEST(NoticePanel, APaintAfterTheAnimationDrawsTheFullBarWithoutAnimatingAgain) {
   FreeLibrary(library);
 
   ASSERT_GE(panel.repaintSeconds, 0.0) << "the animation never ended with its close message";
-  // One animation takes about two seconds; a second one would double that.
-  EXPECT_LT(panel.repaintSeconds, 1.0);
-  EXPECT_LT(seconds, 3.5);
+  // An animation sleeps 1.9 s at least, so a repaint that animated again
+  // would take longer than this on any machine; the whole call only has to
+  // end on its own.
+  EXPECT_LT(panel.repaintSeconds, 1.5);
+  EXPECT_LT(seconds, 8.0);
   ASSERT_EQ(panel.afterRepaint.width, 256);
   EXPECT_EQ(panel.afterRepaint.At(73 + 168, 32 + 17), bar.At(168, 17));
 }
