@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs the test build's Windows programs under wine64 in a private prefix.
-#   wine-env.sh start DIR        boot the prefix once, start a persistent
-#                                wineserver and a 24-bit Xvfb display
+#   wine-env.sh start DIR [WARMUP]
+#                                boot the prefix once, start a persistent
+#                                wineserver and a 24-bit Xvfb display; with
+#                                WARMUP (tests/common/wine_prefix_warmup.cpp),
+#                                warm the prefix and keep its desktop up
 #   wine-env.sh run DIR PROG ... run one program (starts everything if needed)
 #   wine-env.sh stop DIR         stop the wineserver and Xvfb
 #   wine-env.sh shell DIR CMD... run a host command with the Wine environment
@@ -65,6 +68,42 @@ start_wine() {
   fi
 }
 
+warmup_alive() {
+  [ -f "$dir/warm" ] && [ -f "$dir/warmup.pid" ] && kill -0 "$(cat "$dir/warmup.pid")" 2>/dev/null
+}
+
+# The warm-up program makes the prefix's first use of windows, GDI and fonts
+# (seconds on a new prefix) before any test runs, and then stays on the
+# desktop until the prefix stops. So Wine's desktop process is started from
+# here with no pipe of ours and stays up: started by a test, it would hold
+# that test's output pipe, and CTest would wait for it long after the test.
+start_warmup() {
+  local program
+  program=$(cat "$dir/warmup-program" 2>/dev/null) || return 0
+  [ -n "$program" ] || return 0
+  warmup_alive && return 0
+  rm -f "$dir/warm"
+  local ready="Z:${dir//\//\\}\\warm"
+  setsid "$wine" "$program" "$ready" </dev/null >/dev/null 2>&1 9>&- &
+  local pid=$!
+  echo "$pid" >"$dir/warmup.pid"
+  # A new prefix on a loaded machine took 12 s; allow far more.
+  for _ in $(seq 3000); do
+    [ -f "$dir/warm" ] && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      echo "wine-env: the warm-up program ended before the prefix was warm" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  echo "wine-env: the prefix did not warm up within 300 s" >&2
+  return 1
+}
+
+needs_start() {
+  ! display_alive || [ ! -f "$dir/booted" ] || { [ -s "$dir/warmup-program" ] && ! warmup_alive; }
+}
+
 start_all() {
   exec 9>"$dir/lock"
   flock 9
@@ -72,21 +111,23 @@ start_all() {
   # Wine processes started here (the desktop among them) must see the display.
   export DISPLAY=$(cat "$dir/display")
   start_wine
+  start_warmup || return 1
   flock -u 9
 }
 
 case "$action" in
   start)
+    if [ $# -ge 1 ]; then echo "$1" >"$dir/warmup-program"; fi
     start_all || exit 1
     echo "wine-env: prefix $WINEPREFIX, display $(cat "$dir/display")"
     ;;
   run)
-    if ! display_alive || [ ! -f "$dir/booted" ]; then start_all || exit 1; fi
+    if needs_start; then start_all || exit 1; fi
     export DISPLAY=$(cat "$dir/display")
     exec "$wine" "$@"
     ;;
   shell)
-    if ! display_alive || [ ! -f "$dir/booted" ]; then start_all || exit 1; fi
+    if needs_start; then start_all || exit 1; fi
     export DISPLAY=$(cat "$dir/display")
     export WINE="$wine" WINESERVER="$wineserver"
     exec "$@"
@@ -98,6 +139,7 @@ case "$action" in
       kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
       rm -f "$dir/xvfb.pid"
     fi
+    rm -f "$dir/warm" "$dir/warmup.pid"
     ;;
   *) echo "usage: wine-env.sh start|run|stop|shell DIR ..." >&2; exit 2 ;;
 esac
