@@ -30,9 +30,11 @@ void RunTogether(const std::vector<std::function<void()>>& jobs) {
   for (std::thread& thread : threads) thread.join();
 }
 
+// Short enough that a stalled body resumes soon, long enough that a probe
+// answered late on a loaded machine is never taken for a stall.
 DownloadSettings QuickResume() {
   DownloadSettings settings;
-  settings.receiveTimeoutMs = 300;
+  settings.receiveTimeoutMs = 2000;
   return settings;
 }
 

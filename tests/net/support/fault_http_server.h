@@ -88,7 +88,9 @@ enum class RangeMode { Honour, Ignore, Refuse };
 struct FileReplyOptions {
   RangeMode range = RangeMode::Honour;
   std::vector<ReplyBreak> breaks;
-  DWORD stallMs = 1000;
+  // A stall outlasts every receive time-out the tests set; stopping the server
+  // ends it.
+  DWORD stallMs = 10000;
   // Header sent in two writes, split here, with a pause between (0: one write).
   std::size_t headerSplitAt = 0;
   // Body sent in pieces of this size with a pause after each (0: at once).
