@@ -54,6 +54,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The players' locale (code page 936 under Wine) for the launcher's window tests.
+locale -a 2>/dev/null | grep -qix 'zh_CN.utf8' || as_root localedef -i zh_CN -f UTF-8 zh_CN.UTF-8
+
 # Debian's source of 7-Zip (its LZMA SDK C decoder) and of pugixml.
 fetch_source() { # name -> prints the unpacked folder
   local name=$1 dir

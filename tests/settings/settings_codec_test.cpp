@@ -7,12 +7,6 @@
 #include "settings_fixture.h"
 #include "settings_text_stream.h"
 
-std::string ScrambleBytes(const std::string& bytes) {
-  std::string out = bytes;
-  for (char& c : out) c = static_cast<char>(static_cast<unsigned char>(c) ^ kSettingsScrambleKey);
-  return out;
-}
-
 namespace {
 
 using namespace std::string_literals;

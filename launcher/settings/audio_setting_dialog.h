@@ -1,0 +1,37 @@
+// The audio page of the game settings dialog (template 1005): the master
+// sound switch, six sound groups, the scene music loop and seven volumes.
+#pragma once
+
+#include <string>
+
+#include "audio_settings.h"
+#include "settings_dialog_theme.h"
+
+class CAudioSettingDialog : public ThemedSettingsDialog {
+ public:
+  static constexpr UINT IDD = 1005;
+
+  // `installRoot` is the installation folder with a trailing "\".
+  explicit CAudioSettingDialog(const std::wstring& installRoot);
+
+  const AudioSettings& Settings() const { return settings_; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  // The page ignores Esc.
+  void OnCancel() override {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void LoadSettings();
+  void SaveSettings();
+  void OnRestoreDefaults();
+  void UpdateControls();
+  // The end of a move of the slider with that id: its volume is its position.
+  void OnVolumeReleased(int sliderId);
+
+  std::wstring installRoot_;
+  AudioSettings settings_;
+  // False when the player's file could not be read: the page never saves over it.
+  bool saveAllowed_ = false;
+};

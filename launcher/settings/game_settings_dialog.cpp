@@ -1,0 +1,77 @@
+#include "game_settings_dialog.h"
+
+#include <commctrl.h>
+
+#include "settings_page_steps.h"
+
+CGameSettingsDialog* g_gameSettingsDialog = nullptr;
+
+namespace {
+
+// The pages sit this far below the top of the tab control's client area,
+// under the tabs.
+constexpr LONG kTabStripHeight = 20;
+
+}  // namespace
+
+CGameSettingsDialog::CGameSettingsDialog(const std::wstring& installRoot, HWND parent)
+    : ThemedSettingsDialog(IDD, parent), videoPage_(installRoot), audioPage_(installRoot) {
+  g_gameSettingsDialog = this;
+  // The tab control and the pages' sliders.
+  INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+  InitCommonControlsEx(&classes);
+  Routes().OnNotify(IDC_SETTINGS_TAB, TCN_SELCHANGE, [this](NMHDR*) -> LRESULT {
+    OnSelchangeTab();
+    return 0;
+  });
+  Routes().OnCommand(IDC_SETTINGS_CLOSE, BN_CLICKED, [this] { OnButtonClose(); });
+}
+
+CGameSettingsDialog::~CGameSettingsDialog() {
+  if (g_gameSettingsDialog == this) g_gameSettingsDialog = nullptr;
+}
+
+void CGameSettingsDialog::DoDataExchange() { BindControl(tab_, IDC_SETTINGS_TAB); }
+
+BOOL CGameSettingsDialog::OnInitDialog() {
+  ThemedSettingsDialog::OnInitDialog();
+  tab_.AddTab(L"视频");
+  tab_.AddTab(L"音频");
+  // Creating a page loads its settings: the video page first, then the audio
+  // page, both into the same working copy.
+  videoPage_.Create(CVedioSettingDialog::IDD, tab_.Handle());
+  audioPage_.Create(CAudioSettingDialog::IDD, tab_.Handle());
+  RECT area = {};
+  GetClientRect(tab_.Handle(), &area);
+  area.top += kTabStripHeight;
+  for (classlib::Dialog* page : {static_cast<classlib::Dialog*>(&videoPage_), static_cast<classlib::Dialog*>(&audioPage_)}) {
+    MoveWindow(page->Handle(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+  }
+  pages_[0] = &videoPage_;
+  pages_[1] = &audioPage_;
+  ShowWindow(videoPage_.Handle(), SW_SHOW);
+  ShowWindow(audioPage_.Handle(), SW_HIDE);
+  currentPage_ = 0;
+  return TRUE;
+}
+
+LRESULT CGameSettingsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_CLOSE) OnClose();
+  return ThemedSettingsDialog::WindowProc(message, wParam, lParam);
+}
+
+void CGameSettingsDialog::OnSelchangeTab() {
+  const int selected = tab_.GetCurSel();
+  if (selected < 0 || selected > 1) return;
+  ShowWindow(pages_[currentPage_]->Handle(), SW_HIDE);
+  currentPage_ = selected;
+  ShowWindow(pages_[currentPage_]->Handle(), SW_SHOW);
+}
+
+void CGameSettingsDialog::OnButtonClose() {
+  DeleteWorkingCopy();
+  EndDialog(1);
+}
+
+// The default processing that follows ends the dialog with the cancel code.
+void CGameSettingsDialog::OnClose() { DeleteWorkingCopy(); }

@@ -1,0 +1,44 @@
+// The game settings dialog (template 1004): a tab control with the video and
+// the audio page. The main window's settings button runs it modally.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "audio_setting_dialog.h"
+#include "settings_dialog_theme.h"
+#include "vedio_setting_dialog.h"
+
+class CGameSettingsDialog : public ThemedSettingsDialog {
+ public:
+  static constexpr UINT IDD = 1004;
+  static constexpr UINT IDC_SETTINGS_TAB = 1027;
+  static constexpr UINT IDC_SETTINGS_CLOSE = 1060;
+
+  // `installRoot` is the installation folder with a trailing "\" (the
+  // application's m_installDir).
+  explicit CGameSettingsDialog(const std::wstring& installRoot, HWND parent = nullptr);
+  ~CGameSettingsDialog() override;
+
+  // Ends the dialog with that code (the launcher's closing uses 0).
+  using classlib::Dialog::EndDialog;
+
+ protected:
+  void DoDataExchange() override;
+  BOOL OnInitDialog() override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnSelchangeTab();
+  void OnButtonClose();
+  void OnClose();
+
+  classlib::Window* pages_[2] = {};
+  CVedioSettingDialog videoPage_;
+  CAudioSettingDialog audioPage_;
+  std::int32_t currentPage_ = 0;
+  SettingsTabControl tab_;
+};
+
+// The open game settings dialog, or nullptr.
+extern CGameSettingsDialog* g_gameSettingsDialog;

@@ -1,0 +1,36 @@
+// The video page of the game settings dialog (template 1006): window size or
+// full screen, automatic quality with three presets, or manual choices.
+#pragma once
+
+#include <string>
+
+#include "settings_dialog_theme.h"
+#include "video_settings.h"
+
+class CVedioSettingDialog : public ThemedSettingsDialog {
+ public:
+  static constexpr UINT IDD = 1006;
+
+  // `installRoot` is the installation folder with a trailing "\".
+  explicit CVedioSettingDialog(const std::wstring& installRoot);
+
+  const VideoSettings& Settings() const { return settings_; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  // The page ignores Esc.
+  void OnCancel() override {}
+
+ private:
+  void LoadSettings();
+  void SaveSettings();
+  void OnRestoreDefaults();
+  void UpdateControls();
+  // A list's selection, -1 for none.
+  int ListSelection(int listId) const;
+
+  std::wstring installRoot_;
+  VideoSettings settings_;
+  // False when the player's file could not be read: the page never saves over it.
+  bool saveAllowed_ = false;
+};

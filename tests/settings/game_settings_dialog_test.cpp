@@ -1,0 +1,369 @@
+// The game settings dialog on screen, driven from another thread the way a
+// player's input reaches it: clicks and keys as messages to the controls.
+#include "game_settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "classlib/resource_module.h"
+#include "settings_codec.h"
+#include "settings_fixture.h"
+#include "settings_readers.h"
+#include "settings_text_stream.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+bool WaitUntil(const std::function<bool()>& done) {
+  const auto end = std::chrono::steady_clock::now() + kPatience;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    Sleep(20);
+  }
+  return true;
+}
+
+std::string MarkerOf(const std::string& plain) { return MarkerFile(TextModeWrite(ScrambleBytes(plain))); }
+
+// The dialog, run modally on its own thread as the main window runs it.
+class RunningDialog {
+ public:
+  explicit RunningDialog(const std::wstring& root) {
+    thread_ = std::thread([this, root] {
+      threadId_ = GetCurrentThreadId();
+      {
+        CGameSettingsDialog dialog(root);
+        globalDuringRun_ = g_gameSettingsDialog == &dialog;
+        result_ = dialog.DoModal();
+      }
+      globalAfterRun_ = g_gameSettingsDialog;
+    });
+    WaitUntil([this] { return (dialog_ = FindDialog()) != nullptr || finished(); });
+  }
+  ~RunningDialog() {
+    if (dialog_ != nullptr && IsWindow(dialog_)) PostMessageW(dialog_, WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  HWND dialog() const { return dialog_; }
+  // Waits for the dialog's end; its result.
+  INT_PTR Finish() {
+    thread_.join();
+    thread_ = std::thread([] {});
+    return result_;
+  }
+  bool finished() const { return result_ != kRunning; }
+  bool globalDuringRun() const { return globalDuringRun_; }
+  bool globalClearedAfterRun() const { return globalAfterRun_ == nullptr; }
+
+  // The page that holds a control with this id.
+  HWND PageWith(int controlId) const {
+    HWND tab = GetDlgItem(dialog_, CGameSettingsDialog::IDC_SETTINGS_TAB);
+    for (HWND page = GetWindow(tab, GW_CHILD); page != nullptr; page = GetWindow(page, GW_HWNDNEXT)) {
+      if (GetDlgItem(page, controlId) != nullptr) return page;
+    }
+    return nullptr;
+  }
+
+ private:
+  static constexpr INT_PTR kRunning = -12345;
+  static BOOL CALLBACK TakeVisibleDialog(HWND window, LPARAM found) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (IsWindowVisible(window) && lstrcmpW(className, L"#32770") == 0) {
+      *reinterpret_cast<HWND*>(found) = window;
+      return FALSE;
+    }
+    return TRUE;
+  }
+  HWND FindDialog() const {
+    if (threadId_ == 0) return nullptr;
+    HWND found = nullptr;
+    EnumThreadWindows(threadId_, &TakeVisibleDialog, reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
+  std::thread thread_;
+  DWORD threadId_ = 0;
+  HWND dialog_ = nullptr;
+  INT_PTR result_ = kRunning;
+  bool globalDuringRun_ = false;
+  CGameSettingsDialog* globalAfterRun_ = reinterpret_cast<CGameSettingsDialog*>(1);
+};
+
+// What a player does.
+void Click(HWND page, int id) { SendMessageW(GetDlgItem(page, id), BM_CLICK, 0, 0); }
+void PressKey(HWND control, UINT key) {
+  SendMessageW(control, WM_KEYDOWN, key, 1);
+  SendMessageW(control, WM_KEYUP, key, 0xC0000001);
+}
+void ClickAt(HWND control, const RECT& rect) {
+  const LPARAM at = MAKELPARAM((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  SendMessageW(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  SendMessageW(control, WM_LBUTTONUP, 0, at);
+}
+void ClickTab(HWND dialog, int index) {
+  HWND tab = GetDlgItem(dialog, CGameSettingsDialog::IDC_SETTINGS_TAB);
+  RECT item = {};
+  SendMessageW(tab, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
+  ClickAt(tab, item);
+}
+
+bool Checked(HWND page, int id) { return IsDlgButtonChecked(page, id) == BST_CHECKED; }
+bool Enabled(HWND page, int id) { return IsWindowEnabled(GetDlgItem(page, id)) != FALSE; }
+int Selection(HWND page, int id) { return static_cast<int>(SendDlgItemMessageW(page, id, CB_GETCURSEL, 0, 0)); }
+int Position(HWND page, int id) { return static_cast<int>(SendDlgItemMessageW(page, id, TBM_GETPOS, 0, 0)); }
+
+// What the screen shows of a window (0x00RRGGBB, rows from the top).
+struct Photo {
+  RECT rect;
+  int width;
+  int height;
+  std::vector<std::uint32_t> pixels;
+
+  // Pixels of a control's area that have the colour.
+  int CountColour(HWND control, COLORREF colour) const {
+    RECT area = {};
+    GetWindowRect(control, &area);
+    const std::uint32_t wanted = (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    int count = 0;
+    for (LONG y = std::max(area.top, rect.top); y < std::min(area.bottom, rect.bottom); ++y) {
+      for (LONG x = std::max(area.left, rect.left); x < std::min(area.right, rect.right); ++x) {
+        if ((pixels[static_cast<std::size_t>(y - rect.top) * width + (x - rect.left)] & 0xFFFFFF) == wanted) ++count;
+      }
+    }
+    return count;
+  }
+};
+
+Photo Photograph(HWND window) {
+  Photo photo;
+  GetWindowRect(window, &photo.rect);
+  photo.width = photo.rect.right - photo.rect.left;
+  photo.height = photo.rect.bottom - photo.rect.top;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = photo.width;
+  info.bmiHeader.biHeight = -photo.height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, photo.width, photo.height, screen, photo.rect.left, photo.rect.top, SRCCOPY);
+  GdiFlush();
+  const auto* first = static_cast<const std::uint32_t*>(bits);
+  photo.pixels.assign(first, first + static_cast<std::size_t>(photo.width) * photo.height);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(bitmap);
+  return photo;
+}
+
+// Saves a photograph as a 24-bit bitmap file, a test artefact for people.
+void SavePhoto(const Photo& photo, const wchar_t* fileName) {
+  const DWORD rowBytes = (static_cast<DWORD>(photo.width) * 3 + 3) & ~3u;
+  BITMAPFILEHEADER head = {};
+  BITMAPINFOHEADER info = {};
+  info.biSize = sizeof(info);
+  info.biWidth = photo.width;
+  info.biHeight = photo.height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  head.bfType = 0x4D42;
+  head.bfOffBits = sizeof(head) + sizeof(info);
+  head.bfSize = head.bfOffBits + rowBytes * photo.height;
+  std::string file(reinterpret_cast<const char*>(&head), sizeof(head));
+  file.append(reinterpret_cast<const char*>(&info), sizeof(info));
+  for (int y = photo.height - 1; y >= 0; --y) {
+    std::string row(rowBytes, '\0');
+    for (int x = 0; x < photo.width; ++x) {
+      const std::uint32_t p = photo.pixels[static_cast<std::size_t>(y) * photo.width + x];
+      row[x * 3] = static_cast<char>(p & 0xFF);
+      row[x * 3 + 1] = static_cast<char>((p >> 8) & 0xFF);
+      row[x * 3 + 2] = static_cast<char>((p >> 16) & 0xFF);
+    }
+    file += row;
+  }
+  WriteFileBytes(fileName, file);
+}
+
+// Photographs the window until every listed control shows gold pixels (the
+// theme's labels and buttons, drawn once the window has painted), saves that
+// photograph and says whether it came.
+bool PhotographShown(HWND window, const std::vector<HWND>& goldControls, const wchar_t* fileName) {
+  Photo photo;
+  const bool shown = WaitUntil([&] {
+    photo = Photograph(window);
+    for (HWND control : goldControls) {
+      if (photo.CountColour(control, settings_theme::kGold) < 10) return false;
+    }
+    return true;
+  });
+  SavePhoto(photo, fileName);
+  return shown;
+}
+
+class GameSettingsDialogTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    library_ = LoadLibraryW(L"Brevanix.dll");
+    classlib::SetResourceModule(library_);
+  }
+  static void TearDownTestSuite() {
+    classlib::SetResourceModule(nullptr);
+    if (library_ != nullptr) FreeLibrary(library_);
+  }
+  void SetUp() override { ASSERT_NE(nullptr, library_) << "the stand-in resource library"; }
+
+  SettingsFolder folder_;
+  static HMODULE library_;
+};
+HMODULE GameSettingsDialogTest::library_ = nullptr;
+
+const char kPlayerFile[] =
+    "[Engine.Engine]\nGameName=\xC5\xAE\xC9\xF1\n"
+    "[WinDrv.WindowsClient]\nWindowedViewportX=1366\nWindowedViewportY=768\nVEDIOAUTOSET=False\n"
+    "VEDIOAUTOSETLEVEL=4\nShadowQuality=3\nLevelOfAnisotropy=8\nMouseSpeed=3\n"
+    "[Engine.PlayerController]\nMajorSoundVol=0.3333\nBackSoundVol=1.5\nSceneMusicLoop=False\nBindings=Jump\n";
+
+// Both tabs as the player sees and uses them; what was saved from each page.
+TEST_F(GameSettingsDialogTest, PlayerEditsBothPagesAndSaves) {
+  folder_.SetPersonal(MarkerOf(kPlayerFile));
+  RunningDialog run(folder_.root());
+  HWND dialog = run.dialog();
+  ASSERT_NE(nullptr, dialog) << "the dialog did not appear";
+  EXPECT_TRUE(run.globalDuringRun());
+  HWND video = run.PageWith(IDC_VIDEO_RESOLUTION);
+  HWND audio = run.PageWith(IDC_AUDIO_FIRST_SLIDER);
+  ASSERT_NE(nullptr, video);
+  ASSERT_NE(nullptr, audio);
+  EXPECT_TRUE(IsWindowVisible(video));
+  EXPECT_FALSE(IsWindowVisible(audio));
+
+  // The video page shows the file's values.
+  EXPECT_EQ(2, Selection(video, IDC_VIDEO_RESOLUTION));
+  EXPECT_EQ(3, Selection(video, IDC_VIDEO_ANISOTROPY));
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_AUTOSET_OFF));
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_SHADOW_MEDIUM));
+  EXPECT_TRUE(Enabled(video, IDC_VIDEO_SHADOW_HIGH));
+  EXPECT_FALSE(Enabled(video, IDC_VIDEO_PRESET_HIGH));
+  // The labels' Chinese texts and the buttons are drawn in gold.
+  EXPECT_TRUE(PhotographShown(dialog,
+                              {GetDlgItem(video, IDC_VIDEO_LABEL_RESOLUTION), GetDlgItem(video, IDC_VIDEO_LABEL_SHADOW),
+                               GetDlgItem(video, IDC_VIDEO_SAVE), GetDlgItem(dialog, CGameSettingsDialog::IDC_SETTINGS_CLOSE)},
+                              L"game_settings_video_tab.bmp"));
+
+  // Automatic quality with the stored level 4: the high preset.
+  Click(video, IDC_VIDEO_AUTOSET_ON);
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_PRESET_HIGH));
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_SHADOW_HIGH));
+  EXPECT_FALSE(Enabled(video, IDC_VIDEO_SHADOW_HIGH));
+  EXPECT_TRUE(Enabled(video, IDC_VIDEO_PRESET_LOW));
+  // The next size in the list, chosen with the keyboard.
+  PressKey(GetDlgItem(video, IDC_VIDEO_RESOLUTION), VK_DOWN);
+  EXPECT_EQ(3, Selection(video, IDC_VIDEO_RESOLUTION));
+  Click(video, IDC_VIDEO_SAVE);
+
+  // The audio tab.
+  ClickTab(dialog, 1);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(audio) != FALSE; }));
+  EXPECT_FALSE(IsWindowVisible(video));
+  EXPECT_EQ(333, Position(audio, IDC_AUDIO_FIRST_SLIDER + kMasterVolume));
+  EXPECT_EQ(1000, Position(audio, IDC_AUDIO_FIRST_SLIDER + kBackVolume));
+  EXPECT_TRUE(Checked(audio, IDC_AUDIO_LOOP_OFF));
+  EXPECT_TRUE(PhotographShown(dialog,
+                              {GetDlgItem(audio, IDC_AUDIO_SAVE), GetDlgItem(audio, IDC_AUDIO_DEFAULTS),
+                               GetDlgItem(audio, IDC_AUDIO_FIRST_SLIDER + kMasterVolume)},
+                              L"game_settings_audio_tab.bmp"));
+
+  // A keyboard move of the master slider is kept through a refresh.
+  PressKey(GetDlgItem(audio, IDC_AUDIO_FIRST_SLIDER + kMasterVolume), VK_LEFT);
+  EXPECT_EQ(332, Position(audio, IDC_AUDIO_FIRST_SLIDER + kMasterVolume));
+  Click(audio, IDC_AUDIO_UI_SOUND);
+  EXPECT_FALSE(Checked(audio, IDC_AUDIO_UI_SOUND));
+  EXPECT_FALSE(Enabled(audio, IDC_AUDIO_FIRST_SLIDER + kUiVolume));
+  EXPECT_EQ(332, Position(audio, IDC_AUDIO_FIRST_SLIDER + kMasterVolume));
+  // A press and release on the scene slider's thumb without moving it.
+  HWND scene = GetDlgItem(audio, IDC_AUDIO_FIRST_SLIDER + kSceneVolume);
+  RECT thumb = {};
+  SendMessageW(scene, TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(&thumb));
+  ClickAt(scene, thumb);
+  EXPECT_EQ(500, Position(audio, IDC_AUDIO_FIRST_SLIDER + kSceneVolume));
+  Click(audio, IDC_AUDIO_SAVE);
+
+  Click(dialog, CGameSettingsDialog::IDC_SETTINGS_CLOSE);
+  EXPECT_EQ(1, run.Finish());
+  EXPECT_TRUE(run.globalClearedAfterRun());
+  EXPECT_FALSE(FileExists(g_workingCopyPath)) << "the close button deletes the working copy";
+
+  const std::wstring check = folder_.System(L"check.ini");
+  const std::string personal = folder_.Personal();
+  ASSERT_GT(personal.size(), kSettingsHeadSize);
+  WriteFileBytes(check, ScrambleBytes(TextModeRead(personal.substr(kSettingsHeadSize))));
+  const struct {
+    const wchar_t* section;
+    const wchar_t* key;
+    const wchar_t* value;
+  } saved[] = {
+      {kWindowsClientSection, L"WindowedViewportX", L"1440"},
+      {kWindowsClientSection, L"WindowedViewportY", L"900"},
+      {kWindowsClientSection, L"VEDIOAUTOSET", L"True"},
+      {kWindowsClientSection, L"ShadowQuality", L"4"},
+      {kWindowsClientSection, L"LevelOfAnisotropy", L"8"},
+      {kWindowsClientSection, L"MouseSpeed", L"3"},
+      {kPlayerControllerSection, L"MajorSoundVol", L"0.332000"},
+      {kPlayerControllerSection, L"BackSoundVol", L"1.500000"},
+      {kPlayerControllerSection, L"SceneSoundVol", L"0.500000"},
+      {kPlayerControllerSection, L"UiSoundOn", L"False"},
+      {kPlayerControllerSection, L"SceneMusicLoop", L"False"},
+      {kPlayerControllerSection, L"Bindings", L"Jump"},
+  };
+  for (const auto& s : saved) {
+    SCOPED_TRACE(s.key);
+    EXPECT_EQ(std::wstring(s.value), ReadSettingText(s.section, s.key, L"(missing)", check.c_str()));
+  }
+}
+
+// The close box ends the dialog with the cancel code, deletes the working
+// copy and saves nothing; restore defaults shows Default.ini's values.
+TEST_F(GameSettingsDialogTest, RestoreDefaultsThenCloseBoxSavesNothing) {
+  const std::string original = MarkerOf("[Engine.PlayerController]\nMajorSoundVol=0.9\n");
+  folder_.SetPersonal(original);
+  folder_.SetDefault("[Engine.PlayerController]\r\nMajorSoundVol=0.1\r\nAllQuiet=True\r\n"
+                     "[WinDrv.WindowsClient]\r\nShadowQuality=2\r\nVEDIOAUTOSET=False\r\n");
+  RunningDialog run(folder_.root());
+  ASSERT_NE(nullptr, run.dialog());
+  HWND video = run.PageWith(IDC_VIDEO_RESOLUTION);
+  HWND audio = run.PageWith(IDC_AUDIO_FIRST_SLIDER);
+  EXPECT_EQ(900, Position(audio, IDC_AUDIO_FIRST_SLIDER));
+  EXPECT_TRUE(FileExists(g_workingCopyPath));
+  Click(audio, IDC_AUDIO_DEFAULTS);
+  EXPECT_EQ(100, Position(audio, IDC_AUDIO_FIRST_SLIDER));
+  EXPECT_FALSE(Checked(audio, IDC_AUDIO_SOUND_ON));
+  EXPECT_FALSE(Enabled(audio, IDC_AUDIO_FIRST_SLIDER));
+  Click(video, IDC_VIDEO_DEFAULTS);
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_SHADOW_LOW));
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_AUTOSET_OFF));
+  EXPECT_FALSE(FileExists(g_defaultsScratchPath));
+  PostMessageW(run.dialog(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(IDCANCEL, run.Finish());
+  EXPECT_FALSE(FileExists(g_workingCopyPath));
+  EXPECT_EQ(original, folder_.Personal());
+}
+
+}  // namespace
