@@ -11,6 +11,7 @@ add_library(launcher_window_logic STATIC
   browser_host_handler.cpp
   web_page_host.cpp
   private_messages.cpp
+  round_trip_display.cpp
 )
 target_include_directories(launcher_window_logic PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_window_logic PUBLIC launcher_zone_list launcher_update launcher_support PRIVATE shell32)

@@ -174,6 +174,17 @@ TEST_F(ProbeThreadsTest, LongHostNameKeepsItsWholeNameAndItsSlot) {
   EXPECT_EQ(1, ProbeCount(std::string(host.begin(), host.end())));
 }
 
+TEST_F(ProbeThreadsTest, AddressWithABlankIsProbedWholeIntoItsOwnSlot) {
+  // It cannot resolve, so the server shows as unreachable; no other slot
+  // is touched.
+  ProbeSet probes(Settings());
+  ASSERT_TRUE(probes.Start(Server(L"10.0.0.9 8", 4)));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }));
+  EXPECT_EQ(1, ProbeCount("10.0.0.9 8"));
+  EXPECT_EQ(-1, g_pingResults[4].load());
+  EXPECT_EQ(0, g_pingResults[8].load());
+}
+
 TEST_F(ProbeThreadsTest, ProbesRepeatAfterTheirInterval) {
   g_roundTrips = {{"10.0.0.5", 5}};
   ProbeSet probes(Settings(10));
