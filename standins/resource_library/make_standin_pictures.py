@@ -14,6 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "launcher", "resources"))
 from make_pictures import write_ico  # noqa: E402
+from scroll_skin_picture import write_scroll_skin  # noqa: E402
 
 
 def library_icon_pixel(x, y, size):
@@ -31,6 +32,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 2
     write_ico(os.path.join(argv[1], "library_icon.ico"), (32, 16), library_icon_pixel)
+    write_scroll_skin(argv[1])
     return 0
 
 
