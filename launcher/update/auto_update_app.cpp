@@ -9,14 +9,18 @@
 
 #include "archive_tool.h"
 #include "command_line.h"
+#include "launcher_handover.h"
 #include "logger.h"
 #include "paths.h"
 #include "resource_library.h"
+#include "single_instance.h"
 #include "start_values.h"
 
 CAutoUpdateApp theApp;
 
 namespace {
+
+LauncherFrameRunner g_frameRunner = nullptr;
 
 // The program's arguments, its own name first.
 std::vector<std::wstring> ProgramArguments() {
@@ -30,6 +34,8 @@ std::vector<std::wstring> ProgramArguments() {
 }
 
 }  // namespace
+
+void SetLauncherFrameRunner(LauncherFrameRunner runner) { g_frameRunner = runner; }
 
 bool CAutoUpdateApp::InitInstance() {
   InitArchiveLibrary();
@@ -57,17 +63,16 @@ bool CAutoUpdateApp::InitInstance() {
   LogInfo() << L"nupdate: " << g_startMode;
   LogInfo() << L"filename: " << GetExePath(8192);
 
-  // Start-up step to come: claim the single-instance mutex; a start that
-  // cannot claim it ends here.
+  if (!AcquireSingleInstance()) return false;
 
   LogInfo() << L"argc:" << static_cast<std::uint32_t>(programArguments.size());
   LogInfo() << L"检测Brevanix启动参数开始 " << g_passThroughArgs;
 
   if (g_startMode == StartMode_None || g_startMode == StartMode_Restart) {
     LogInfo() << L"启动Brevanix,准备复制本身到temp目录";
-    // Start-up step to come: copy the launcher into "temp" and start the copy
-    // (logging the failure text when that fails). This start never shows a
-    // window.
+    if (!CopySelfToTempAndRun()) {
+      LogError() << L"复制本身到temp目录出错，本身退出，update进程未启动，启动游戏失败";
+    }
     return false;
   }
 
@@ -76,8 +81,11 @@ bool CAutoUpdateApp::InitInstance() {
     return false;
   }
 
-  // Start-up steps to come: raise an already running launcher window instead
-  // of starting twice and publish this process's id; start GDI+.
+  if (RaiseRunningLauncher()) {
+    FreeResourceLibrary();
+    return false;
+  }
+  // Start-up step to come with the window: start GDI+.
 
   const std::wstring programPath = GetExePath(MAX_PATH);
   m_moduleDir = programPath.substr(0, programPath.rfind(L'\\'));
@@ -85,10 +93,12 @@ bool CAutoUpdateApp::InitInstance() {
   // anywhere else takes its own folder as the installation.
   m_installDir = InstallRootFor(m_moduleDir + L"\\");
 
-  // Start-up steps to come: start Windows Sockets 2.2, run the frame modally,
-  // then shut down GDI+, unmap this process's id and clean up the sockets.
+  // Start-up steps to come with the window: start Windows Sockets 2.2 before
+  // the frame, shut down GDI+ and clean up the sockets after it.
+  if (g_frameRunner) g_frameRunner();
 
   FreeResourceLibrary();
+  ReleaseLauncherIdMapping();
   return false;
 }
 

@@ -25,3 +25,9 @@ class CAutoUpdateApp {
 
 // The one application object of the process.
 extern CAutoUpdateApp theApp;
+
+// Runs the launcher's frame modally and returns when it has ended (start-up
+// of a launcher copy, after the resource library and the instance checks).
+// The window side sets it before InitInstance runs.
+using LauncherFrameRunner = void (*)();
+void SetLauncherFrameRunner(LauncherFrameRunner runner);

@@ -19,3 +19,9 @@ struct LauncherCommandLine {
 // unexamined. Any other argument, a switch with another value included, is
 // passed through.
 LauncherCommandLine ReadLauncherCommandLine(const std::vector<std::wstring>& arguments);
+
+// One argument as a command line carries it: unchanged when it holds no blank,
+// tab or quote and is not empty; otherwise in quotes, with quotes and the
+// backslashes before them escaped, so the started program reads it back as
+// exactly this one argument.
+std::wstring QuoteCommandLineArgument(const std::wstring& argument);

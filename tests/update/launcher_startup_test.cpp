@@ -175,24 +175,27 @@ int RunProgram(const std::wstring& program, const std::wstring& arguments, const
 TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
   const std::wstring copyStep = ThroughCodePage(L"INFO:启动Brevanix,准备复制本身到temp目录");
   const std::wstring argumentsStep = ThroughCodePage(L"INFO:检测Brevanix启动参数开始 ");
+  const std::wstring copyFailed =
+      ThroughCodePage(L"ERROR:复制本身到temp目录出错，本身退出，update进程未启动，启动游戏失败");
   const struct Case {
     const wchar_t* what;
     bool inTemp;
     bool withLibrary;
     std::wstring arguments;
-    std::vector<std::wstring> expected;  // "$exe" stands for the program's path
+    std::vector<std::wstring> expected;  // "$exe" stands for the program's path, "$dir" for its folder
   } cases[] = {
-      {L"player's start", false, false, L"",
-       {L"INFO:nupdate: 0", L"INFO:filename: $exe", L"INFO:argc:1", argumentsStep, copyStep}},
+      {L"player's start without the resource library", false, false, L"",
+       {L"INFO:nupdate: 0", L"INFO:filename: $exe", L"INFO:argc:1", argumentsStep, copyStep,
+        L"ERROR:create tmep file error 2 : $dirBrevanix.dll", copyFailed}},
       {L"restart after a self-update", false, false, L"-r Restart x",
-       {L"INFO:PARAM OUT:-r", L"INFO:nupdate: 2", L"INFO:filename: $exe", L"INFO:argc:4", argumentsStep + L"x",
-        copyStep}},
+       {L"INFO:PARAM OUT:-r", L"INFO:nupdate: 2", L"INFO:filename: $exe", L"INFO:create mutex sucess", L"INFO:argc:4",
+        argumentsStep + L"x", copyStep, L"ERROR:create tmep file error 2 : $dirBrevanix.dll", copyFailed}},
       {L"copy in temp", true, true, L"-c update -backdownload",
-       {L"INFO:PARAM OUT:-c", L"INFO:nupdate: 1", L"INFO:filename: $exe", L"INFO:argc:4",
+       {L"INFO:PARAM OUT:-c", L"INFO:nupdate: 1", L"INFO:filename: $exe", L"INFO:create mutex sucess", L"INFO:argc:4",
         argumentsStep + L"-backdownload"}},
       {L"copy in temp without its resource library", true, false, L"-u update",
-       {L"INFO:PARAM OUT:-u", L"INFO:nupdate: 3", L"INFO:filename: $exe", L"INFO:argc:3", argumentsStep,
-        L"ERROR:Brevanix.dll error code : 126"}},
+       {L"INFO:PARAM OUT:-u", L"INFO:nupdate: 3", L"INFO:filename: $exe", L"INFO:create mutex sucess", L"INFO:argc:3",
+        argumentsStep, L"ERROR:Brevanix.dll error code : 126"}},
       {L"switch without data", false, false, L"a -u", {L"INFO:PARAM OUT:a", L"INFO:you have -u,but have no data"}},
   };
   for (const auto& c : cases) {
@@ -210,8 +213,10 @@ TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
 
     std::vector<std::wstring> expected = c.expected;
     for (auto& line : expected) {
-      const std::size_t at = line.find(L"$exe");
+      std::size_t at = line.find(L"$exe");
       if (at != std::wstring::npos) line.replace(at, 4, program);
+      at = line.find(L"$dir");
+      if (at != std::wstring::npos) line.replace(at, 4, folder);
     }
     EXPECT_EQ(LogLines(install / L"log\\AutoUpdate.log.1"), expected) << c.what;
     const DWORD attributes = GetFileAttributesW((install / L"log").c_str());

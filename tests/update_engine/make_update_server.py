@@ -204,6 +204,17 @@ def main():
     s.add("system/resource.ini", ("\r\n".join(digests) + "\r\n").encode())
     scenarios.append(s)
 
+    # The start-up tests' self-update chain: the new launcher is a program
+    # that runs (UPDATE_SELF_LAUNCHER names it).
+    launcher = os.environ.get("UPDATE_SELF_LAUNCHER")
+    if launcher:
+        s = Scenario("selfchain")
+        with open(launcher, "rb") as f:
+            s.add("Brevanix.exe", f.read())
+        s.add("data/a.dat", text_bytes(2000))
+        s.resource_files = [("res/r1.pak", text_bytes(3000))]
+        scenarios.append(s)
+
     if len(sys.argv) > 3:
         s = Scenario("bench")  # many files of mixed sizes
         s.level = 1

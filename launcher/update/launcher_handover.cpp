@@ -1,0 +1,122 @@
+#include "launcher_handover.h"
+
+#include <windows.h>
+
+#include "command_line.h"
+#include "file_copy.h"
+#include "logger.h"
+#include "paths.h"
+#include "single_instance.h"
+#include "start_values.h"
+#include "update_control.h"
+#include "update_run_host.h"
+
+const std::vector<TempCopyFile> kTempCopyFiles = {
+    {L"Brevanix.dll", L"Brevanix.dll"},
+};
+
+namespace {
+
+constexpr int kCreateTempAttempts = 10;
+constexpr DWORD kCreateTempPauseMs = 100;
+
+bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Starts `program` with the command line; the program is named as the one to
+// run, so nothing in its path can make the system pick another. The started
+// launcher gets a handle of the instance mutex before it runs: the mutex then
+// outlives this process even when the new one is slow to claim it, so no
+// other start can take it in between.
+bool StartProgram(const std::wstring& program, const std::wstring& commandLine) {
+  std::wstring mutableLine = commandLine;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), &mutableLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  if (g_instanceMutex) {
+    HANDLE passed = nullptr;
+    DuplicateHandle(GetCurrentProcess(), g_instanceMutex, process.hProcess, &passed, 0, FALSE, DUPLICATE_SAME_ACCESS);
+  }
+  ResumeThread(process.hThread);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+}  // namespace
+
+std::wstring LauncherCommandLineFor(const std::wstring& program, const wchar_t* modeSwitch,
+                                    const std::wstring& passThroughArgs) {
+  std::wstring line = L"\"" + program + L"\" " + modeSwitch;
+  if (!passThroughArgs.empty()) line += L" " + QuoteCommandLineArgument(passThroughArgs);
+  return line;
+}
+
+std::wstring OuterLauncherPath(const std::wstring& programPath, const std::wstring& name) {
+  std::wstring path = programPath;
+  const std::wstring copyPart = L"temp\\" + name;
+  bool removed = false;
+  for (std::size_t at = path.find(copyPart); at != std::wstring::npos; at = path.find(copyPart, at)) {
+    path.erase(at, copyPart.size());
+    removed = true;
+  }
+  // A launcher that does not run from "temp" is its own outer launcher.
+  return removed ? path + name : programPath;
+}
+
+bool CopySelfToTempAndRun() {
+  std::wstring name;
+  GetExeFileName(name);
+  const std::wstring programPath = GetExePath(8192);
+  const std::wstring folder = programPath.substr(0, programPath.rfind(name));
+  const std::wstring temp = folder + L"temp\\";
+  const std::wstring copy = temp + name;
+
+  if (PathExists(temp)) DeleteFolderRecursive(temp);
+  bool ready = false;
+  for (int attempt = 0; attempt < kCreateTempAttempts && !ready; ++attempt) {
+    Sleep(kCreateTempPauseMs);
+    ready = PathExists(temp) || CreateDirectoryW(temp.c_str(), nullptr);
+    if (!ready) LogError() << L"create temp error";
+  }
+  if (!ready) {
+    LogError() << L"remove folders or create folders error and time out";
+    return false;
+  }
+
+  const std::wstring source = folder + name;
+  if (!CopyFileIfExists(copy, source)) {
+    LogError() << L"create temp file error 1 : " << source;
+    RemoveDirectoryW(temp.c_str());
+    return false;
+  }
+  for (const TempCopyFile& file : kTempCopyFiles) {
+    const std::wstring from = folder + file.source;
+    if (!CopyFileIfExists(temp + file.target, from)) {
+      LogError() << L"create tmep file error 2 : " << from;
+      RemoveDirectoryW(temp.c_str());
+      return false;
+    }
+  }
+
+  const wchar_t* mode = g_startMode == StartMode_Restart ? L"-u update" : L"-c update";
+  return StartProgram(copy, LauncherCommandLineFor(copy, mode, g_passThroughArgs));
+}
+
+void RestartOuterLauncher(UpdateControl& control, IUpdateRunHost& host) {
+  std::wstring name;
+  GetExeFileName(name);
+  const std::wstring outer = OuterLauncherPath(GetExePath(8192), name);
+  LogInfo() << L"由于此次升级程序本身，所以需要重新启动外面的最新Brevanix.exe";
+  if (!StartProgram(outer, LauncherCommandLineFor(outer, L"-r Restart", g_passThroughArgs))) {
+    LogError() << L"重新启动外面的最新Brevanix.exe,失败";
+  }
+  // Held until the process is gone: the UI thread stays out of the guarded
+  // sections while the process ends.
+  WaitForSingleObject(control.mutex(), INFINITE);
+  host.KillStatusTimer();
+  host.EndProcess();
+}

@@ -1,0 +1,41 @@
+// The hand-over between launcher processes: the launcher started in the
+// installation copies itself and its support files into "temp" and starts the
+// copy, so that an update can replace the launcher's own files; after such a
+// replacement the copy starts the outer launcher again.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class IUpdateRunHost;
+class UpdateControl;
+
+// A support file copied beside the program into "temp": the source below the
+// program's folder, the target below "temp".
+struct TempCopyFile {
+  const wchar_t* source;
+  const wchar_t* target;
+};
+// The resource library. The launcher links its runtime statically, so no
+// runtime library travels with it.
+extern const std::vector<TempCopyFile> kTempCopyFiles;
+
+// Copies the running program and kTempCopyFiles into "temp" beside it (a
+// fresh folder each time) and starts the copy with "-c update" (mode 2:
+// "-u update") and the pass-through arguments. True when the copy started.
+bool CopySelfToTempAndRun();
+
+// The command line of a launcher started by another: the program in quotes,
+// the mode switch pair, then the pass-through arguments as one argument.
+std::wstring LauncherCommandLineFor(const std::wstring& program, const wchar_t* modeSwitch,
+                                    const std::wstring& passThroughArgs);
+
+// The outer launcher of a copy: `programPath` without "temp\" and the program's
+// name, then the name; a program that does not run from "temp" is its own.
+std::wstring OuterLauncherPath(const std::wstring& programPath, const std::wstring& name);
+
+// After the update replaced the launcher's own files, on the update run's
+// thread: starts the outer launcher with "-r Restart" and the pass-through
+// arguments, takes the controller mutex for good, stops the window's status
+// poll and ends the process through the host. Does not return in the launcher.
+void RestartOuterLauncher(UpdateControl& control, IUpdateRunHost& host);
