@@ -2,12 +2,7 @@
 
 #include <commctrl.h>
 
-#include "settings_page_steps.h"
-
 namespace {
-
-void ReadKeys(void* page, const wchar_t* file) { ReadAudioSettings(*static_cast<AudioSettings*>(page), file); }
-void WriteKeys(void* page, const wchar_t* file) { WriteAudioSettings(*static_cast<AudioSettings*>(page), file); }
 
 constexpr int kSoundSwitchIds[] = {IDC_AUDIO_SOUND_ON,    IDC_AUDIO_BACK_SOUND,   IDC_AUDIO_UI_SOUND,
                                    IDC_AUDIO_SCENE_SOUND, IDC_AUDIO_PLAYER_SOUND, IDC_AUDIO_ATTACK_SOUND,
@@ -21,16 +16,15 @@ UINT CheckState(bool checked) { return checked ? BST_CHECKED : BST_UNCHECKED; }
 
 CAudioSettingDialog::CAudioSettingDialog(const std::wstring& installRoot)
     : ThemedSettingsDialog(0), installRoot_(installRoot) {
-  SetAudioDefaults(settings_);
   classlib::CommandRoutes& routes = Routes();
   for (int id : kSoundSwitchIds) {
     routes.OnCommand(id, BN_CLICKED, [this, id] {
-      ToggleSound(settings_, id);
+      ToggleSound(page_.values, id);
       UpdateControls();
     });
   }
-  routes.OnCommand(IDC_AUDIO_LOOP_ON, BN_CLICKED, [this] { SetSceneMusicLoop(settings_, true); });
-  routes.OnCommand(IDC_AUDIO_LOOP_OFF, BN_CLICKED, [this] { SetSceneMusicLoop(settings_, false); });
+  routes.OnCommand(IDC_AUDIO_LOOP_ON, BN_CLICKED, [this] { SetSceneMusicLoop(page_.values, true); });
+  routes.OnCommand(IDC_AUDIO_LOOP_OFF, BN_CLICKED, [this] { SetSceneMusicLoop(page_.values, false); });
   for (int i = 0; i < kVolumeCount; ++i) {
     const int id = SliderId(i);
     routes.OnNotify(id, NM_RELEASEDCAPTURE, [this, id](NMHDR*) -> LRESULT {
@@ -71,23 +65,20 @@ void CAudioSettingDialog::OnVolumeReleased(int sliderId) {
   const int index = sliderId - IDC_AUDIO_FIRST_SLIDER;
   if (index < 0 || index >= kVolumeCount) return;
   const int position = static_cast<int>(SendDlgItemMessageW(Handle(), sliderId, TBM_GETPOS, 0, 0));
-  TakeSliderPosition(settings_, index, position);
+  TakeSliderPosition(page_.values, index, position);
 }
 
-void CAudioSettingDialog::LoadSettings() {
-  SetAudioDefaults(settings_);
-  saveAllowed_ = LoadPageSettings(installRoot_, &settings_, &ReadKeys);
-}
+void CAudioSettingDialog::LoadSettings() { page_.Load(installRoot_); }
 
-void CAudioSettingDialog::SaveSettings() { SavePageSettings(saveAllowed_, &settings_, &WriteKeys); }
+void CAudioSettingDialog::SaveSettings() { page_.Save(); }
 
 void CAudioSettingDialog::OnRestoreDefaults() {
-  RestorePageDefaults(&settings_, &ReadKeys);
+  page_.RestoreDefaults();
   UpdateControls();
 }
 
 void CAudioSettingDialog::UpdateControls() {
-  const AudioControlStates states = ComputeAudioControls(settings_);
+  const AudioControlStates states = ComputeAudioControls(page_.values);
   HWND page = Handle();
   for (int i = 0; i < kVolumeCount; ++i) {
     SendDlgItemMessageW(page, SliderId(i), TBM_SETPOS, TRUE, states.sliderPositions[i]);

@@ -14,7 +14,7 @@ class CAudioSettingDialog : public ThemedSettingsDialog {
   // `installRoot` is the installation folder with a trailing "\".
   explicit CAudioSettingDialog(const std::wstring& installRoot);
 
-  const AudioSettings& Settings() const { return settings_; }
+  const AudioSettings& Settings() const { return page_.values; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -31,7 +31,5 @@ class CAudioSettingDialog : public ThemedSettingsDialog {
   void OnVolumeReleased(int sliderId);
 
   std::wstring installRoot_;
-  AudioSettings settings_;
-  // False when the player's file could not be read: the page never saves over it.
-  bool saveAllowed_ = false;
+  SettingsPageValues<AudioSettings> page_{kAudioPageKeys};
 };

@@ -60,6 +60,9 @@ void WriteAudioSettings(const AudioSettings& s, const wchar_t* file) {
   }
 }
 
+const PageKeys<AudioSettings> kAudioPageKeys = {&SetAudioDefaults, &ReadAudioSettings, &ReadAudioSettings,
+                                                &WriteAudioSettings};
+
 bool ToggleSound(AudioSettings& s, int controlId) {
   for (const SoundSwitch& sw : kSoundSwitches) {
     if (sw.controlId == controlId) {

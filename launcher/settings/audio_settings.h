@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings_page_steps.h"
+
 // Control ids of the audio page (template 1005).
 enum AudioControlId : int {
   IDC_AUDIO_DEFAULTS = 505,
@@ -41,6 +43,9 @@ void SetAudioDefaults(AudioSettings& settings);
 void ReadAudioSettings(AudioSettings& settings, const wchar_t* file);
 // Writes the fifteen keys into `file`.
 void WriteAudioSettings(const AudioSettings& settings, const wchar_t* file);
+
+// The page's steps: the load and restore defaults read the same keys.
+extern const PageKeys<AudioSettings> kAudioPageKeys;
 
 // A click on one of the seven check boxes inverts its flag; false for any
 // other id.

@@ -1,18 +1,8 @@
 #include "vedio_setting_dialog.h"
 
-#include <windowsx.h>
-
-#include "settings_page_steps.h"
+#include <commctrl.h>
 
 namespace {
-
-void ReadWithWindowSize(void* page, const wchar_t* file) {
-  ReadVideoSettings(*static_cast<VideoSettings*>(page), file, true);
-}
-void ReadWithoutWindowSize(void* page, const wchar_t* file) {
-  ReadVideoSettings(*static_cast<VideoSettings*>(page), file, false);
-}
-void WriteKeys(void* page, const wchar_t* file) { WriteVideoSettings(*static_cast<VideoSettings*>(page), file); }
 
 constexpr int kPresetButtons[] = {IDC_VIDEO_PRESET_HIGH, IDC_VIDEO_PRESET_MEDIUM, IDC_VIDEO_PRESET_LOW};
 
@@ -20,30 +10,29 @@ constexpr int kPresetButtons[] = {IDC_VIDEO_PRESET_HIGH, IDC_VIDEO_PRESET_MEDIUM
 
 CVedioSettingDialog::CVedioSettingDialog(const std::wstring& installRoot)
     : ThemedSettingsDialog(0), installRoot_(installRoot) {
-  SetVideoDefaults(settings_);
   classlib::CommandRoutes& routes = Routes();
   routes.OnCommand(IDC_VIDEO_RESOLUTION, CBN_SELCHANGE,
-                   [this] { SelectResolution(settings_, ListSelection(IDC_VIDEO_RESOLUTION)); });
+                   [this] { SelectResolution(page_.values, ListSelection(IDC_VIDEO_RESOLUTION)); });
   routes.OnCommand(IDC_VIDEO_AUTOSET_ON, BN_CLICKED, [this] {
-    TurnAutoSetOn(settings_);
+    TurnAutoSetOn(page_.values);
     UpdateControls();
   });
   routes.OnCommand(IDC_VIDEO_AUTOSET_OFF, BN_CLICKED, [this] {
-    TurnAutoSetOff(settings_);
+    TurnAutoSetOff(page_.values);
     UpdateControls();
   });
   const VideoPreset presets[] = {VideoPreset::High, VideoPreset::Medium, VideoPreset::Low};
   for (int i = 0; i < 3; ++i) {
     const VideoPreset preset = presets[i];
     routes.OnCommand(kPresetButtons[i], BN_CLICKED, [this, preset] {
-      ApplyVideoPreset(settings_, preset);
+      ApplyVideoPreset(page_.values, preset);
       UpdateControls();
     });
   }
   routes.OnCommand(IDC_VIDEO_ANISOTROPY, CBN_SELCHANGE,
-                   [this] { SelectAnisotropy(settings_, ListSelection(IDC_VIDEO_ANISOTROPY)); });
+                   [this] { SelectAnisotropy(page_.values, ListSelection(IDC_VIDEO_ANISOTROPY)); });
   for (int id = kFirstLevelButton; id < kFirstLevelButton + kLevelButtonCount; ++id) {
-    routes.OnCommand(id, BN_CLICKED, [this, id] { PressLevelButton(settings_, id); });
+    routes.OnCommand(id, BN_CLICKED, [this, id] { PressLevelButton(page_.values, id); });
   }
   routes.OnCommand(IDC_VIDEO_SAVE, BN_CLICKED, [this] { SaveSettings(); });
   routes.OnCommand(IDC_VIDEO_DEFAULTS, BN_CLICKED, [this] { OnRestoreDefaults(); });
@@ -66,15 +55,12 @@ BOOL CVedioSettingDialog::OnInitDialog() {
   return TRUE;
 }
 
-void CVedioSettingDialog::LoadSettings() {
-  SetVideoDefaults(settings_);
-  saveAllowed_ = LoadPageSettings(installRoot_, &settings_, &ReadWithWindowSize);
-}
+void CVedioSettingDialog::LoadSettings() { page_.Load(installRoot_); }
 
-void CVedioSettingDialog::SaveSettings() { SavePageSettings(saveAllowed_, &settings_, &WriteKeys); }
+void CVedioSettingDialog::SaveSettings() { page_.Save(); }
 
 void CVedioSettingDialog::OnRestoreDefaults() {
-  RestorePageDefaults(&settings_, &ReadWithoutWindowSize);
+  page_.RestoreDefaults();
   UpdateControls();
 }
 
@@ -83,7 +69,7 @@ int CVedioSettingDialog::ListSelection(int listId) const {
 }
 
 void CVedioSettingDialog::UpdateControls() {
-  const VideoControlStates states = ComputeVideoControls(settings_);
+  const VideoControlStates states = ComputeVideoControls(page_.values);
   HWND page = Handle();
   if (states.resolutionIndex >= 0) SendDlgItemMessageW(page, IDC_VIDEO_RESOLUTION, CB_SETCURSEL, states.resolutionIndex, 0);
   CheckDlgButton(page, IDC_VIDEO_AUTOSET_ON, states.autoSetOnChecked ? BST_CHECKED : BST_UNCHECKED);

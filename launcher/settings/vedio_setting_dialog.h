@@ -14,7 +14,7 @@ class CVedioSettingDialog : public ThemedSettingsDialog {
   // `installRoot` is the installation folder with a trailing "\".
   explicit CVedioSettingDialog(const std::wstring& installRoot);
 
-  const VideoSettings& Settings() const { return settings_; }
+  const VideoSettings& Settings() const { return page_.values; }
 
  protected:
   BOOL OnInitDialog() override;
@@ -30,7 +30,5 @@ class CVedioSettingDialog : public ThemedSettingsDialog {
   int ListSelection(int listId) const;
 
   std::wstring installRoot_;
-  VideoSettings settings_;
-  // False when the player's file could not be read: the page never saves over it.
-  bool saveAllowed_ = false;
+  SettingsPageValues<VideoSettings> page_{kVideoPageKeys};
 };

@@ -139,6 +139,13 @@ void WriteVideoSettings(const VideoSettings& s, const wchar_t* file) {
   }
 }
 
+const PageKeys<VideoSettings> kVideoPageKeys = {
+    &SetVideoDefaults,
+    [](VideoSettings& s, const wchar_t* file) { ReadVideoSettings(s, file, true); },
+    [](VideoSettings& s, const wchar_t* file) { ReadVideoSettings(s, file, false); },
+    &WriteVideoSettings,
+};
+
 void ApplyVideoPreset(VideoSettings& s, VideoPreset preset) {
   const PresetValues& v = kPresets[static_cast<int>(preset)];
   s.autoSetLevel = v.autoSetLevel;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "settings_page_steps.h"
+
 struct ScreenSizeChoice {
   std::uint16_t width;
   std::uint16_t height;
@@ -87,6 +89,9 @@ void SetVideoDefaults(VideoSettings& settings);
 void ReadVideoSettings(VideoSettings& settings, const wchar_t* file, bool withWindowSize);
 // Writes the twelve keys into `file`.
 void WriteVideoSettings(const VideoSettings& settings, const wchar_t* file);
+
+// The page's steps: the load reads the window size, restore defaults leaves it.
+extern const PageKeys<VideoSettings> kVideoPageKeys;
 
 // What the controls change.
 void ApplyVideoPreset(VideoSettings& settings, VideoPreset preset);

@@ -306,6 +306,13 @@ TEST_F(GameSettingsDialogTest, PlayerEditsBothPagesAndSaves) {
   EXPECT_EQ(500, Position(audio, IDC_AUDIO_FIRST_SLIDER + kSceneVolume));
   Click(audio, IDC_AUDIO_SAVE);
 
+  // Back on the video tab, the page shows what it held.
+  ClickTab(dialog, 0);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(video) != FALSE; }));
+  EXPECT_FALSE(IsWindowVisible(audio));
+  EXPECT_EQ(3, Selection(video, IDC_VIDEO_RESOLUTION));
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_PRESET_HIGH));
+
   Click(dialog, CGameSettingsDialog::IDC_SETTINGS_CLOSE);
   EXPECT_EQ(1, run.Finish());
   EXPECT_TRUE(run.globalClearedAfterRun());

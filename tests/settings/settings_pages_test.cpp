@@ -17,41 +17,18 @@ namespace {
 using namespace std::string_literals;
 
 // The page steps as the pages run them.
-void ReadVideoWithSize(void* page, const wchar_t* file) {
-  ReadVideoSettings(*static_cast<VideoSettings*>(page), file, true);
-}
-void ReadVideoWithoutSize(void* page, const wchar_t* file) {
-  ReadVideoSettings(*static_cast<VideoSettings*>(page), file, false);
-}
-void WriteVideo(void* page, const wchar_t* file) {
-  WriteVideoSettings(*static_cast<VideoSettings*>(page), file);
-}
-void ReadAudio(void* page, const wchar_t* file) {
-  ReadAudioSettings(*static_cast<AudioSettings*>(page), file);
-}
-void WriteAudio(void* page, const wchar_t* file) {
-  WriteAudioSettings(*static_cast<AudioSettings*>(page), file);
-}
+using VideoPage = SettingsPageValues<VideoSettings>;
+using AudioPage = SettingsPageValues<AudioSettings>;
 
-struct LoadedVideo {
-  VideoSettings settings;
-  bool saveAllowed;
-};
-LoadedVideo LoadVideo(const SettingsFolder& folder) {
-  LoadedVideo loaded;
-  SetVideoDefaults(loaded.settings);
-  loaded.saveAllowed = LoadPageSettings(folder.root(), &loaded.settings, &ReadVideoWithSize);
-  return loaded;
+VideoPage LoadVideo(const SettingsFolder& folder) {
+  VideoPage page(kVideoPageKeys);
+  page.Load(folder.root());
+  return page;
 }
-struct LoadedAudio {
-  AudioSettings settings;
-  bool saveAllowed;
-};
-LoadedAudio LoadAudio(const SettingsFolder& folder) {
-  LoadedAudio loaded;
-  SetAudioDefaults(loaded.settings);
-  loaded.saveAllowed = LoadPageSettings(folder.root(), &loaded.settings, &ReadAudio);
-  return loaded;
+AudioPage LoadAudio(const SettingsFolder& folder) {
+  AudioPage page(kAudioPageKeys);
+  page.Load(folder.root());
+  return page;
 }
 
 // The plain text of the saved player's file.
@@ -110,10 +87,10 @@ TEST(VideoSettingsPage, ValuesShownAndSaved) {
     SCOPED_TRACE(c.name);
     SettingsFolder folder;
     folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes("[WinDrv.WindowsClient]\n" + TextModeRead(c.section)))));
-    LoadedVideo video = LoadVideo(folder);
-    ASSERT_TRUE(video.saveAllowed);
-    EXPECT_EQ(c.resolutionIndex, ComputeVideoControls(video.settings).resolutionIndex);
-    ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+    VideoPage video = LoadVideo(folder);
+    ASSERT_TRUE(video.SaveAllowed());
+    EXPECT_EQ(c.resolutionIndex, ComputeVideoControls(video.values).resolutionIndex);
+    ASSERT_TRUE(video.Save());
     const std::string saved(c.savedX);
     EXPECT_EQ(std::wstring(saved.begin(), saved.end()),
               SavedValue(folder, kWindowsClientSection, L"WindowedViewportX"));
@@ -128,24 +105,24 @@ TEST(VideoSettingsPage, ValuesShownAndSaved) {
 
 TEST(VideoSettingsPage, PresetsShowAndSaveTheirOddValues) {
   SettingsFolder folder;
-  LoadedVideo video = LoadVideo(folder);  // neither file: built-in defaults
-  EXPECT_EQ(0, ComputeVideoControls(video.settings).resolutionIndex);
-  EXPECT_EQ(0, ComputeVideoControls(video.settings).anisotropyIndex);
+  VideoPage video = LoadVideo(folder);  // neither file: built-in defaults
+  EXPECT_EQ(0, ComputeVideoControls(video.values).resolutionIndex);
+  EXPECT_EQ(0, ComputeVideoControls(video.values).anisotropyIndex);
 
-  ApplyVideoPreset(video.settings, VideoPreset::Medium);
-  VideoControlStates states = ComputeVideoControls(video.settings);
+  ApplyVideoPreset(video.values, VideoPreset::Medium);
+  VideoControlStates states = ComputeVideoControls(video.values);
   EXPECT_TRUE(states.IsChecked(IDC_VIDEO_PRESET_MEDIUM));
   EXPECT_TRUE(states.IsChecked(IDC_VIDEO_EFFECT_ON));
   EXPECT_FALSE(states.IsChecked(IDC_VIDEO_EFFECT_OFF));
-  ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  ASSERT_TRUE(video.Save());
   EXPECT_EQ(L"4", SavedValue(folder, kWindowsClientSection, L"EFFECTLEVEL"));
 
-  ApplyVideoPreset(video.settings, VideoPreset::Low);
-  states = ComputeVideoControls(video.settings);
+  ApplyVideoPreset(video.values, VideoPreset::Low);
+  states = ComputeVideoControls(video.values);
   EXPECT_TRUE(states.IsChecked(IDC_VIDEO_WATER_LOW));
   EXPECT_TRUE(states.IsChecked(IDC_VIDEO_PRESET_LOW));
   EXPECT_TRUE(states.IsChecked(IDC_VIDEO_LIGHT_OFF));
-  ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  ASSERT_TRUE(video.Save());
   EXPECT_EQ(L"1", SavedValue(folder, kWindowsClientSection, L"EnableWater"));
   EXPECT_EQ(L"2", SavedValue(folder, kWindowsClientSection, L"VEDIOAUTOSETLEVEL"));
 }
@@ -222,15 +199,15 @@ TEST(VideoSettingsPage, RestoreDefaultsKeepsTheWindowSizeAndDoesNotSave) {
       "ShadowQuality=2\r\nVEDIOAUTOSET=False\r\n");
   folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes(
       "[WinDrv.WindowsClient]\nWindowedViewportX=1280\nWindowedViewportY=800\nShadowQuality=4\n"))));
-  LoadedVideo video = LoadVideo(folder);
+  VideoPage video = LoadVideo(folder);
   const std::string before = folder.Personal();
-  RestorePageDefaults(&video.settings, &ReadVideoWithoutSize);
-  EXPECT_EQ(1280, video.settings.windowedWidth);
-  EXPECT_EQ(800, video.settings.windowedHeight);
-  EXPECT_EQ(0, video.settings.fullScreen);
-  EXPECT_EQ(2, video.settings.shadowQuality);
-  EXPECT_EQ(0, video.settings.autoSet);
-  EXPECT_EQ(3, video.settings.surfaceDetail);  // missing in Default.ini: built-in
+  video.RestoreDefaults();
+  EXPECT_EQ(1280, video.values.windowedWidth);
+  EXPECT_EQ(800, video.values.windowedHeight);
+  EXPECT_EQ(0, video.values.fullScreen);
+  EXPECT_EQ(2, video.values.shadowQuality);
+  EXPECT_EQ(0, video.values.autoSet);
+  EXPECT_EQ(3, video.values.surfaceDetail);  // missing in Default.ini: built-in
   EXPECT_EQ(before, folder.Personal());
   EXPECT_FALSE(FileExists(g_defaultsScratchPath));
 }
@@ -240,8 +217,8 @@ TEST(AudioSettingsPage, VolumesShownAndSavedUntouched) {
   folder.SetDefault(
       "[Engine.PlayerController]\r\nMajorSoundVol=0.3333\r\nBackSoundVol=1.5\r\nUISoundVol=nan\r\n"
       "SceneSoundVol=1e30\r\nPlayerSoundVol=-2\r\nAllQuiet=true\r\nNPCSoundOn=1\r\n");
-  LoadedAudio audio = LoadAudio(folder);
-  AudioControlStates states = ComputeAudioControls(audio.settings);
+  AudioPage audio = LoadAudio(folder);
+  AudioControlStates states = ComputeAudioControls(audio.values);
   EXPECT_EQ(333, states.sliderPositions[kMasterVolume]);
   EXPECT_EQ(1000, states.sliderPositions[kBackVolume]);
   EXPECT_EQ(1000, states.sliderPositions[kSceneVolume]);
@@ -250,7 +227,7 @@ TEST(AudioSettingsPage, VolumesShownAndSavedUntouched) {
   EXPECT_TRUE(states.soundOnChecked);  // "true" in lower case is not all quiet
   EXPECT_FALSE(states.npcSoundChecked);  // "1" is off
   EXPECT_FALSE(states.sliderEnabled[kNpcVolume]);
-  ASSERT_TRUE(SavePageSettings(audio.saveAllowed, &audio.settings, &WriteAudio));
+  ASSERT_TRUE(audio.Save());
   EXPECT_EQ(L"0.333300", SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
   EXPECT_EQ(L"1.500000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
   EXPECT_EQ(L"0.500000", SavedValue(folder, kPlayerControllerSection, L"AttackSoundVol"));
@@ -296,10 +273,10 @@ TEST(SettingsPages, OtherSectionsAndKeysSurvive) {
       "[Engine.PlayerController]\nAllQuiet=False\nMajorSoundVol=0.250000\nBindings=Jump Fire\n"
       "[Core.System]\nPaths=..\\System\\*.u\n";
   folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes(original))));
-  LoadedVideo video = LoadVideo(folder);
-  LoadedAudio audio = LoadAudio(folder);
-  ASSERT_TRUE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
-  ASSERT_TRUE(SavePageSettings(audio.saveAllowed, &audio.settings, &WriteAudio));
+  VideoPage video = LoadVideo(folder);
+  AudioPage audio = LoadAudio(folder);
+  ASSERT_TRUE(video.Save());
+  ASSERT_TRUE(audio.Save());
   const std::wstring check = folder.System(L"check.ini");
   WriteFileBytes(check, SavedText(folder));
   const struct {
@@ -331,22 +308,22 @@ TEST(SettingsPages, NoSaveOverAnUndecodableFile) {
   folder.SetWorkingCopy("[WinDrv.WindowsClient]\r\nShadowQuality=3\r\n");  // left from an earlier run
   HANDLE locked = CreateFileW(g_personalSettingPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, locked);
-  LoadedVideo video = LoadVideo(folder);
+  VideoPage video = LoadVideo(folder);
   CloseHandle(locked);
-  EXPECT_FALSE(video.saveAllowed);
-  EXPECT_EQ(4, video.settings.shadowQuality);  // the stale copy was not read
-  EXPECT_FALSE(SavePageSettings(video.saveAllowed, &video.settings, &WriteVideo));
+  EXPECT_FALSE(video.SaveAllowed());
+  EXPECT_EQ(4, video.values.shadowQuality);  // the stale copy was not read
+  EXPECT_FALSE(video.Save());
   EXPECT_EQ(original, folder.Personal());
 }
 
 TEST(SettingsPages, TooLongRootShowsDefaultsAndDoesNotSave) {
   SettingsFolder folder;
-  LoadedAudio audio;
-  SetAudioDefaults(audio.settings);
-  audio.saveAllowed = LoadPageSettings(L"C:\\" + std::wstring(300, L'a') + L"\\", &audio.settings, &ReadAudio);
-  EXPECT_FALSE(audio.saveAllowed);
-  EXPECT_EQ(0.5f, audio.settings.volumes[kMasterVolume]);
-  EXPECT_FALSE(SavePageSettings(audio.saveAllowed, &audio.settings, &WriteAudio));
+  AudioPage audio(kAudioPageKeys);
+  audio.values.volumes[kMasterVolume] = 0.7f;
+  audio.Load(L"C:\\" + std::wstring(300, L'a') + L"\\");
+  EXPECT_FALSE(audio.SaveAllowed());
+  EXPECT_EQ(0.5f, audio.values.volumes[kMasterVolume]);
+  EXPECT_FALSE(audio.Save());
 }
 
 }  // namespace
