@@ -9,7 +9,23 @@
 
 namespace {
 
-#define HTTP_PAGE(host, path) L"http://" host path
+struct PageAddress {
+  const wchar_t* host;
+  const wchar_t* path;  // with the port where the site has its own
+};
+
+// Indexed by page; index 0 also stands for every index outside the table.
+constexpr PageAddress kPages[] = {
+    {BREVANIX_PAGE_HOST_TEST, L":8833/orbelin/topic-1-1.html"},
+    {BREVANIX_PAGE_HOST_SERVICE, L"/"},
+    {BREVANIX_PAGE_HOST_ACCOUNT, L"/users/recharge/morvanta"},
+    {BREVANIX_PAGE_HOST_ACCOUNT, L"/register/normal/"},
+    {BREVANIX_PAGE_HOST_OFFICIAL, L"/"},
+    {BREVANIX_PAGE_HOST_FORUM, L"/"},
+    {BREVANIX_PAGE_HOST_NEWS, L"/"},
+    {BREVANIX_PAGE_HOST_OFFICIAL, L"/download"},
+};
+constexpr std::int32_t kPageCount = static_cast<std::int32_t>(sizeof(kPages) / sizeof(kPages[0]));
 
 struct LinkButton {
   std::int32_t controlId;
@@ -27,32 +43,8 @@ std::atomic<UrlOpener> g_urlOpener{ShellOpenUrl};
 }  // namespace
 
 bool GetWebPageUrl(std::int32_t index, std::wstring& url) {
-  switch (index) {
-    case WebPage_CustomerService:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_SERVICE, L"/");
-      break;
-    case WebPage_Recharge:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_ACCOUNT, L"/users/recharge/morvanta");
-      break;
-    case WebPage_Registration:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_ACCOUNT, L"/register/normal/");
-      break;
-    case WebPage_OfficialSite:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_OFFICIAL, L"/");
-      break;
-    case WebPage_Forum:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_FORUM, L"/");
-      break;
-    case WebPage_News:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_NEWS, L"/");
-      break;
-    case WebPage_Download:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_OFFICIAL, L"/download");
-      break;
-    default:
-      url = HTTP_PAGE(BREVANIX_PAGE_HOST_TEST, L":8833/orbelin/topic-1-1.html");
-      break;
-  }
+  const PageAddress& page = kPages[index > 0 && index < kPageCount ? index : WebPage_Test];
+  url = std::wstring(L"http://") + page.host + page.path;
   return true;
 }
 

@@ -5,19 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "server_files.h"
+#include "test_server_bases.h"
 
 namespace {
 
-// Resource bases of the test: ids 0 to 3 at entries 6 to 9.
-const wchar_t* const kTestBases[kServerBaseCount] = {
-    L"http://zone-a/", L"http://zone-b/", L"", L"http://u1", L"http://u2", L"http://u3",
-    L"", L"http://res1/r/", L"http://res2/r/", L"http://res3/r/"};
-
 class GameCommandLineTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_serverBaseUrls = kTestBases; }
-  void TearDown() override { g_serverBaseUrls = kServerBaseUrls; }
+  TestServerBases bases_;
 
   static GameCommandLineInputs Inputs() {
     GameCommandLineInputs inputs;

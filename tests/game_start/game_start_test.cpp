@@ -11,16 +11,13 @@
 
 #include "file_bytes.h"
 #include "game_command_line.h"
-#include "server_files.h"
+#include "test_server_bases.h"
 #include "temp_dir.h"
 #include "update_control.h"
 #include "zone_record.h"
 
 namespace {
 
-const wchar_t* const kTestBases[kServerBaseCount] = {
-    L"http://zone-a/", L"http://zone-b/", L"", L"http://u1", L"http://u2", L"http://u3",
-    L"", L"http://res1/r/", L"http://res2/r/", L"http://res3/r/"};
 
 constexpr DWORD kGameWaitMs = 60000;
 
@@ -110,11 +107,9 @@ ZoneRecord Server(const std::wstring& name, std::vector<std::uint16_t> ids) {
 class GameStartTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_serverBaseUrls = kTestBases;
     g_startCalls = 0;
     control_.SetLastResVersionNum(L"V");
   }
-  void TearDown() override { g_serverBaseUrls = kServerBaseUrls; }
 
   GameStartSettings Settings(const Installation& installation) {
     GameStartSettings settings;
@@ -125,6 +120,7 @@ class GameStartTest : public ::testing::Test {
     return settings;
   }
 
+  TestServerBases bases_;
   UpdateControl control_;
   std::wstring passThrough_;
 };

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
+
+#include "message_window.h"
 
 namespace {
 
@@ -48,16 +51,7 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 class PrivateMessagesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const ATOM windowClass = [] {
-      WNDCLASSW c = {};
-      c.lpfnWndProc = WindowProc;
-      c.hInstance = GetModuleHandleW(nullptr);
-      c.lpszClassName = L"PrivateMessagesTestWindow";
-      return RegisterClassW(&c);
-    }();
-    ASSERT_NE(0, windowClass);
-    window_ = CreateWindowExW(0, L"PrivateMessagesTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                              GetModuleHandleW(nullptr), nullptr);
+    window_ = MakeMessageWindow(L"PrivateMessagesTestWindow", WindowProc);
     ASSERT_NE(nullptr, window_);
     g_seen = Seen();
   }
@@ -69,17 +63,13 @@ class PrivateMessagesTest : public ::testing::Test {
   // Runs `send` on another thread while this one answers its sends.
   template <class Send>
   void FromOtherThread(Send send) {
-    HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::atomic<bool> done{false};
     std::thread sender([&] {
       send();
-      SetEvent(done);
+      done = true;
     });
-    while (MsgWaitForMultipleObjects(1, &done, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
-      MSG message;
-      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    }
+    EXPECT_TRUE(PumpMessagesUntil([&] { return done.load(); }));
     sender.join();
-    CloseHandle(done);
   }
 
   void DrainPosted() {

@@ -9,11 +9,12 @@
 #include <mutex>
 #include <string>
 
+#include "message_window.h"
 #include "zone_record.h"
 
 namespace {
 
-constexpr DWORD kWaitMs = 60000;
+constexpr DWORD kWaitMs = kMessageWaitMs;
 
 // The fake probe: a host's round trip is set by the test; a host named in
 // `g_blockedHost` waits in its probe until `g_release` is set.
@@ -61,31 +62,7 @@ LRESULT CALLBACK CountingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND MakeCountingWindow() {
-  static const ATOM windowClass = [] {
-    WNDCLASSW c = {};
-    c.lpfnWndProc = CountingProc;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.lpszClassName = L"ProbeCountingWindow";
-    return RegisterClassW(&c);
-  }();
-  EXPECT_NE(0, windowClass);
-  return CreateWindowExW(0, L"ProbeCountingWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
-}
-
-// Answers the probe threads' sends on this thread until `done` holds.
-template <class Done>
-bool PumpUntil(Done done) {
-  const DWORD begin = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - begin > kWaitMs) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}
+HWND MakeCountingWindow() { return MakeMessageWindow(L"ProbeCountingWindow", CountingProc); }
 
 ZoneRecord Server(const std::wstring& address, std::uint16_t slot) {
   ZoneRecord record;
@@ -132,7 +109,7 @@ TEST_F(ProbeThreadsTest, EachServerStoresItsRoundTripInItsSlotAndAsksForARepaint
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.1", 1)));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.2", 2)));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.3", 99)));
-  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 3; }));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 3; }));
   EXPECT_EQ(12, g_pingResults[1].load());
   EXPECT_EQ(250, g_pingResults[2].load());
   EXPECT_EQ(-1, g_pingResults[99].load());
@@ -169,7 +146,7 @@ TEST_F(ProbeThreadsTest, LongHostNameKeepsItsWholeNameAndItsSlot) {
   g_roundTrips = {{std::string(host.begin(), host.end()), 77}};
   ProbeSet probes(Settings());
   ASSERT_TRUE(probes.Start(Server(host, 42)));
-  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 1; }));
   EXPECT_EQ(77, g_pingResults[42].load());
   EXPECT_EQ(1, ProbeCount(std::string(host.begin(), host.end())));
 }
@@ -179,7 +156,7 @@ TEST_F(ProbeThreadsTest, AddressWithABlankIsProbedWholeIntoItsOwnSlot) {
   // is touched.
   ProbeSet probes(Settings());
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.9 8", 4)));
-  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 1; }));
   EXPECT_EQ(1, ProbeCount("10.0.0.9 8"));
   EXPECT_EQ(-1, g_pingResults[4].load());
   EXPECT_EQ(0, g_pingResults[8].load());
@@ -189,7 +166,7 @@ TEST_F(ProbeThreadsTest, ProbesRepeatAfterTheirInterval) {
   g_roundTrips = {{"10.0.0.5", 5}};
   ProbeSet probes(Settings(10));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.5", 5)));
-  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 3; }));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 3; }));
   EXPECT_GE(ProbeCount("10.0.0.5"), 3);
 }
 
@@ -198,7 +175,7 @@ TEST_F(ProbeThreadsTest, StopEndsWaitingThreadsAtOnceAndNothingIsSentAfterIt) {
   ProbeSet probes(Settings());  // five seconds between probes
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.1", 1)));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.2", 2)));
-  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 2; }));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 2; }));
   probes.Stop();
   const std::int32_t repaints = g_repaints.load();
   // Ended from their interval wait; far sooner than the next probe.
@@ -236,7 +213,7 @@ TEST_F(ProbeThreadsTest, AReloadsNewSetIsNeverOverwrittenByTheOldOne) {
   oldSet->Stop();
   ProbeSet newSet(Settings());
   ASSERT_TRUE(newSet.Start(Server(L"new.example", 1)));
-  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }));
+  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 1; }));
   EXPECT_EQ(20, g_pingResults[1].load());
 
   SetEvent(g_release);  // the old probe returns now
