@@ -12,6 +12,7 @@ add_library(launcher_window_logic STATIC
   web_page_host.cpp
   private_messages.cpp
   round_trip_display.cpp
+  back_download_servers.cpp
 )
 target_include_directories(launcher_window_logic PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_window_logic PUBLIC launcher_zone_list launcher_update launcher_support PRIVATE shell32)
