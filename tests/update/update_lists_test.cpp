@@ -265,6 +265,21 @@ TEST_F(FileListsTest, HashListTakesMissingAndChangedFiles) {
   EXPECT_EQ((Paths{L"..\\..\\evil.dll", L"C:\\Windows\\evil.dll"}), rejected_);
 }
 
+TEST_F(FileListsTest, OneFileUnderSeveralSpellingsIsTakenOnce) {
+  // Each spelling opens data\a.dat (or res\r.pak); queued apart, several
+  // workers would unpack onto one target at once.
+  Put(L"hashfile.ini", "[HASH]\r\ndata\\a.dat=\r\n.\\data\\a.dat=\r\ndata\\.\\a.dat=\r\ndata\\a.dat.=\r\n"
+                       "data.\\a.dat=\r\nDATA/./A.DAT..=\r\n");
+  CompareHashList(root(), root() + L"hashfile.ini", list_, rejected_);
+  EXPECT_EQ(Paths{L"data\\a.dat"}, list_.paths());
+
+  Put(L"UpgradeResList.ini", "res\\r.pak\r\n.\\res\\r.pak\r\nres\\r.pak.\r\nres.\\r.pak\r\nres/./r.pak\r\n");
+  UniquePathList resources;
+  CompareResourceList(root(), resources, rejected_);
+  EXPECT_EQ(Paths{L"res\\r.pak"}, resources.paths());
+  EXPECT_TRUE(rejected_.empty());
+}
+
 TEST_F(FileListsTest, MissingHashListLeavesTheListAlone) {
   list_.Append(L"kept.dat");
   CompareHashList(root(), root() + L"hashfile.ini", list_, rejected_);
