@@ -1,0 +1,79 @@
+#include "bmp_message_box.h"
+
+#include "classlib/resource_module.h"
+#include "control_layout.h"
+
+namespace {
+
+constexpr UINT kIcon = 128;
+constexpr UINT kBackground = 1119;
+constexpr UINT kTitle = 400;
+constexpr UINT kOkSingle = 401;
+constexpr UINT kMessage = 402;
+constexpr UINT kOkPair = 403;
+constexpr UINT kCancel = 404;
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kKey = RGB(0, 255, 0);
+
+}  // namespace
+
+CBmpMessageBox::CBmpMessageBox() : CBitmapDialog(IDD), icon_(classlib::LoadIconResource(kIcon)) {
+  Routes().OnCommand(kOkSingle, BN_CLICKED, [this] { OnButtonOk(); });
+  Routes().OnCommand(kOkPair, BN_CLICKED, [this] { OnButtonOk(); });
+  Routes().OnCommand(kCancel, BN_CLICKED, [this] { OnButtonCancel(); });
+}
+
+void CBmpMessageBox::DoDataExchange() {
+  BindControl(title_, kTitle);
+  BindControl(messageText_, kMessage);
+  BindControl(okSingle_, kOkSingle);
+  BindControl(cancel_, kCancel);
+  BindControl(okPair_, kOkPair);
+}
+
+BOOL CBmpMessageBox::OnInitDialog() {
+  CBitmapDialog::OnInitDialog();
+  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  LONG_PTR style = GetWindowLongPtrW(Handle(), GWL_STYLE);
+  SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_MINIMIZEBOX);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  title_.textColour = kWhite;
+  SetWindowTextW(title_.Handle(), L"消息");
+  dragAnywhere_ = true;
+  if (FindResourceW(classlib::ResourceModule(), MAKEINTRESOURCEW(kBackground), RT_BITMAP) != nullptr) {
+    SetBackgroundBitmap(kBackground);
+  }
+  shapedRegion_ = true;
+  ApplyWindowRegion();
+
+  const ControlLayout texts[] = {
+      {&messageText_, 1, 17, 60, 17 + 325, 60 + 75},
+      {&title_, 1, 17, 0, 17 + 325, 0 + 28},
+      {nullptr, 0, 0, 0, 0, 0},
+  };
+  ApplyControlLayout(texts);
+  const ButtonLayout buttons[] = {
+      {&okSingle_, 1, 1, 134, 143, 94, 28, 1, 1122, 1120, 1121, 1121, kKey},
+      {&cancel_, 1, 1, 200, 143, 94, 28, 1, 1162, 1161, 1163, 1163, kKey},
+      {&okPair_, 1, 1, 60, 143, 94, 28, 1, 1122, 1120, 1121, 1121, kKey},
+      {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+  };
+  ApplyButtonLayout(buttons);
+
+  title_.format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+  messageText_.format = DT_CENTER | DT_VCENTER;
+  messageText_.textColour = kWhite;
+  SetWindowTextW(messageText_.Handle(), message.c_str());
+
+  if (buttonMode == kOneButton) {
+    ShowWindow(okSingle_.Handle(), SW_SHOW);
+    ShowWindow(cancel_.Handle(), SW_HIDE);
+    ShowWindow(okPair_.Handle(), SW_HIDE);
+  } else if (buttonMode == kTwoButtons) {
+    ShowWindow(okSingle_.Handle(), SW_HIDE);
+    ShowWindow(cancel_.Handle(), SW_SHOW);
+    ShowWindow(okPair_.Handle(), SW_SHOW);
+  }
+  return TRUE;
+}

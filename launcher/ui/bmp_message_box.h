@@ -1,0 +1,43 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "bitmap_dialog.h"
+#include "bmp_button.h"
+#include "transparent_static.h"
+
+// The launcher's own message box: the caption-less, shaped dialog 1117
+// painted from bitmap 1119, with the title "消息", a message and either one
+// OK button (mode 0) or OK and Cancel (mode 1); any other mode shows all
+// three buttons. Construct one per showing, on any thread; set the text and
+// the mode, then DoModal: 1 for OK, 0 for Cancel, 2 for Esc or a close
+// request. Raised on the main window's thread it is owned by the main
+// window; on another thread it has no owner and comes to the front.
+class CBmpMessageBox : public CBitmapDialog {
+ public:
+  enum { IDD = 1117 };
+  enum ButtonMode : std::int32_t { kOneButton = 0, kTwoButtons = 1 };
+
+  CBmpMessageBox();
+
+  std::wstring message;
+  std::int32_t buttonMode = kOneButton;
+
+ protected:
+  void DoDataExchange() override;
+  BOOL OnInitDialog() override;
+
+ private:
+  void OnButtonOk() { EndDialog(1); }
+  void OnButtonCancel() { EndDialog(0); }
+
+  HICON icon_;
+  CBmpButton okSingle_;
+  CBmpButton cancel_;
+  CBmpButton okPair_;
+  CTransparentStatic messageText_;
+  CTransparentStatic title_;
+};

@@ -1,0 +1,310 @@
+// The drawing objects and the pure parts of the controls: bitmap headers
+// checked before use, key-colour runs, the slider's pixel position, the
+// transparent label's colours and font, the memory surface and the layout
+// table look-up.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bitmap_slider.h"
+#include "classlib/resource_module.h"
+#include "control_layout.h"
+#include "dib.h"
+#include "key_colour_region.h"
+#include "pixels.h"
+#include "progress_mem_dc.h"
+#include "transparent_static.h"
+
+namespace {
+
+// A packed DIB: header, then `extra` bytes (masks, colour table), then pixels.
+std::vector<BYTE> PackedDib(LONG width, LONG height, WORD bits, DWORD compression, DWORD clrUsed, size_t extra,
+                            size_t pixelBytes) {
+  BITMAPINFOHEADER header = {};
+  header.biSize = sizeof(header);
+  header.biWidth = width;
+  header.biHeight = height;
+  header.biPlanes = 1;
+  header.biBitCount = bits;
+  header.biCompression = compression;
+  header.biClrUsed = clrUsed;
+  std::vector<BYTE> packed(sizeof(header) + extra + pixelBytes, 0);
+  std::memcpy(packed.data(), &header, sizeof(header));
+  return packed;
+}
+
+TEST(PackedDib, PixelsStartAfterTheHeaderMasksAndColourTable) {
+  struct Case {
+    const char* name;
+    WORD bits;
+    DWORD compression;
+    DWORD clrUsed;
+    size_t expectedOffset;
+  };
+  const Case cases[] = {
+      {"4-bit", 4, BI_RGB, 0, 40 + 64},
+      {"8-bit", 8, BI_RGB, 0, 40 + 1024},
+      {"8-bit with 2 used colours", 8, BI_RGB, 2, 40 + 8},
+      {"8-bit with too many used colours", 8, BI_RGB, 9999, 40 + 1024},
+      {"1-bit", 1, BI_RGB, 0, 40 + 8},
+      {"24-bit", 24, BI_RGB, 0, 40},
+      {"24-bit with an optimising palette", 24, BI_RGB, 3, 40 + 12},
+      {"32-bit with bit masks", 32, BI_BITFIELDS, 0, 40 + 12},
+  };
+  for (const Case& c : cases) {
+    const LONG width = 4;
+    const LONG height = 2;
+    const size_t stride = ((static_cast<size_t>(width) * c.bits + 31) / 32) * 4;
+    std::vector<BYTE> packed =
+        PackedDib(width, height, c.bits, c.compression, c.clrUsed, c.expectedOffset - 40, stride * height);
+    size_t offset = 0;
+    size_t bytes = 0;
+    ASSERT_TRUE(LocatePackedDibPixels(packed.data(), packed.size(), &offset, &bytes)) << c.name;
+    EXPECT_EQ(offset, c.expectedOffset) << c.name;
+    EXPECT_EQ(bytes, stride * height) << c.name;
+    // One byte short: the pixels would be read beyond the resource.
+    EXPECT_FALSE(LocatePackedDibPixels(packed.data(), packed.size() - 1, &offset, &bytes)) << c.name;
+  }
+}
+
+TEST(PackedDib, HeadersThatDoNotFitAreRefused) {
+  size_t offset = 0;
+  size_t bytes = 0;
+  std::vector<BYTE> good = PackedDib(2, 2, 24, BI_RGB, 0, 0, 16);
+  ASSERT_TRUE(LocatePackedDibPixels(good.data(), good.size(), &offset, &bytes));
+  EXPECT_FALSE(LocatePackedDibPixels(good.data(), 39, &offset, &bytes)) << "shorter than a header";
+
+  auto with = [](auto change) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = sizeof(header);
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 24;
+    header.biCompression = BI_RGB;
+    change(header);
+    std::vector<BYTE> packed(sizeof(header) + 16, 0);
+    std::memcpy(packed.data(), &header, sizeof(header));
+    return packed;
+  };
+  const std::vector<std::vector<BYTE>> bad = {
+      with([](BITMAPINFOHEADER& h) { h.biSize = 12; }),
+      with([](BITMAPINFOHEADER& h) { h.biSize = 100000; }),
+      with([](BITMAPINFOHEADER& h) { h.biWidth = 0; }),
+      with([](BITMAPINFOHEADER& h) { h.biWidth = -2; }),
+      with([](BITMAPINFOHEADER& h) { h.biHeight = 0; }),
+      with([](BITMAPINFOHEADER& h) { h.biWidth = 0x7FFFFFFF; }),
+      with([](BITMAPINFOHEADER& h) { h.biHeight = 0x40000000; }),
+      with([](BITMAPINFOHEADER& h) { h.biBitCount = 7; }),
+      with([](BITMAPINFOHEADER& h) { h.biCompression = BI_RLE8; }),
+      with([](BITMAPINFOHEADER& h) { h.biClrUsed = 0x40000000; }),
+  };
+  for (size_t i = 0; i < bad.size(); ++i) {
+    EXPECT_FALSE(LocatePackedDibPixels(bad[i].data(), bad[i].size(), &offset, &bytes)) << "case " << i;
+  }
+  // Top-down rows are fine.
+  std::vector<BYTE> topDown = with([](BITMAPINFOHEADER& h) { h.biHeight = -2; });
+  EXPECT_TRUE(LocatePackedDibPixels(topDown.data(), topDown.size(), &offset, &bytes));
+}
+
+TEST(Dib, TakesItsColoursFromTheUsedPartOfThePalette) {
+  // 8 bits with two used colours: index 1 is red, and the pixels follow at 40 + 8.
+  std::vector<BYTE> packed = PackedDib(4, 1, 8, BI_RGB, 2, 8, 4);
+  const RGBQUAD palette[2] = {{0, 0, 0, 0}, {0, 0, 255, 0}};
+  std::memcpy(packed.data() + 40, palette, sizeof(palette));
+  const BYTE pixels[4] = {1, 0, 1, 1};
+  std::memcpy(packed.data() + 48, pixels, sizeof(pixels));
+  size_t offset = 0;
+  size_t bytes = 0;
+  ASSERT_TRUE(LocatePackedDibPixels(packed.data(), packed.size(), &offset, &bytes));
+  CDIB dib;
+  ASSERT_TRUE(dib.Create(reinterpret_cast<const BITMAPINFO*>(packed.data()), packed.data() + offset, bytes));
+  Picture picture = ReadBitmap(dib.Get());
+  ASSERT_EQ(picture.width, 4);
+  EXPECT_EQ(picture.At(0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(picture.At(1, 0), RGB(0, 0, 0));
+  EXPECT_EQ(picture.At(3, 0), RGB(255, 0, 0));
+}
+
+TEST(Dib, LoadsFromTheResourceLibraryAndMakesTheFrameBuffer) {
+  CDIB dib;
+  EXPECT_FALSE(dib.LoadFromResource(1119)) << "not in the test program";
+  HMODULE library = LoadLibraryW(L"Brevanix.dll");
+  ASSERT_NE(library, nullptr);
+  classlib::SetResourceModule(library);
+  ASSERT_TRUE(dib.LoadFromResource(1119));
+  EXPECT_EQ(dib.Size().cx, 360);
+  EXPECT_EQ(dib.Size().cy, 185);
+  DIBSECTION section = {};
+  EXPECT_EQ(GetObjectW(dib.Get(), sizeof(section), &section), static_cast<int>(sizeof(section))) << "a DIB section";
+  EXPECT_FALSE(dib.LoadFromResource(4321));
+  EXPECT_FALSE(dib) << "a failed load leaves the object empty";
+  classlib::SetResourceModule(nullptr);
+  FreeLibrary(library);
+
+  ASSERT_TRUE(dib.Create32());
+  ASSERT_EQ(GetObjectW(dib.Get(), sizeof(section), &section), static_cast<int>(sizeof(section)));
+  EXPECT_EQ(section.dsBmih.biWidth, 1122);
+  EXPECT_EQ(section.dsBmih.biHeight, 692);
+  EXPECT_EQ(section.dsBmih.biBitCount, 32);
+}
+
+TEST(KeyColourRuns, OnlyExactGreenIsCutAway) {
+  const COLORREF G = RGB(0, 255, 0);
+  const COLORREF N = RGB(0, 254, 0);
+  const COLORREF B = RGB(10, 20, 30);
+  struct Case {
+    const char* name;
+    std::vector<COLORREF> pixels;
+    std::int32_t width;
+    std::vector<std::vector<std::int32_t>> runs;
+  };
+  const Case cases[] = {
+      {"all green", {G, G, G, G}, 2, {}},
+      {"last pixel of a row", {G, B, G, G}, 2, {{1, 0, 2}}},
+      {"almost green stays", {N, G, B, N}, 4, {{0, 0, 1}, {2, 0, 4}}},
+      {"a green row leaves a gap", {B, B, G, G, B, B}, 2, {{0, 0, 2}, {0, 2, 2}}},
+  };
+  for (const Case& c : cases) {
+    std::int32_t height = static_cast<std::int32_t>(c.pixels.size()) / c.width;
+    std::vector<PixelRun> runs = FindNonKeyRuns(c.pixels, c.width, height, G);
+    ASSERT_EQ(runs.size(), c.runs.size()) << c.name;
+    for (size_t i = 0; i < runs.size(); ++i) {
+      EXPECT_EQ(runs[i].x0, c.runs[i][0]) << c.name;
+      EXPECT_EQ(runs[i].y, c.runs[i][1]) << c.name;
+      EXPECT_EQ(runs[i].x1, c.runs[i][2]) << c.name;
+    }
+  }
+}
+
+TEST(KeyColourRegion, FromABitmap) {
+  HBITMAP bitmap = MakeBitmap({"G.G", "GGG", "..G"}, [](char c) -> COLORREF {
+    return c == 'G' ? RGB(0, 255, 0) : RGB(0, 254, 0);
+  });
+  classlib::Region region = KeyColourRegion(bitmap, RGB(0, 255, 0));
+  ASSERT_TRUE(region);
+  EXPECT_FALSE(region.Contains(0, 0));
+  EXPECT_TRUE(region.Contains(1, 0));
+  EXPECT_FALSE(region.Contains(1, 1)) << "a wholly green row is a gap";
+  EXPECT_TRUE(region.Contains(0, 2));
+  EXPECT_TRUE(region.Contains(1, 2));
+  EXPECT_FALSE(region.Contains(2, 2));
+  DeleteObject(bitmap);
+  EXPECT_FALSE(KeyColourRegion(nullptr, RGB(0, 255, 0)));
+}
+
+TEST(SliderPixel, FilledColumnsForPositionsAndRanges) {
+  struct Case {
+    std::int32_t value, minimum, maximum, width, left, right, expected;
+  };
+  const Case cases[] = {
+      {0, 0, 100, 300, 0, 0, 0},      {100, 0, 100, 300, 0, 0, 300}, {50, 0, 100, 300, 0, 0, 150},
+      {33, 0, 100, 410, 0, 0, 135},   {1, 0, 3, 10, 0, 0, 3},        {50, 0, 100, 300, 10, 10, 150},
+      {0, 0, 100, 300, 10, 10, 10},   {7, 7, 7, 300, 0, 0, 0},       {7, 7, 7, 300, 5, 0, 5},
+      {150, 0, 100, 300, 0, 0, 300},  {-5, 0, 100, 300, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SliderPixel(c.value, c.minimum, c.maximum, c.width, c.left, c.right), c.expected)
+        << c.value << " in " << c.minimum << ".." << c.maximum << " of " << c.width;
+  }
+}
+
+class LabelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    handle_ = CreateWindowExW(0, L"STATIC", L"label", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(label_.Subclass(handle_));
+    dc_ = GetDC(handle_);
+  }
+  void TearDown() override {
+    ReleaseDC(handle_, dc_);
+    DestroyWindow(handle_);
+  }
+  HWND handle_ = nullptr;
+  HDC dc_ = nullptr;
+  CTransparentStatic label_;
+};
+
+TEST_F(LabelTest, WithoutABackgroundAnswersWithTheHollowBrush) {
+  EXPECT_EQ(label_.backgroundColour, CTransparentStatic::kNoBackground) << "starts without a background";
+  label_.textColour = RGB(1, 2, 3);
+  SetBkMode(dc_, OPAQUE);
+  EXPECT_EQ(label_.CtlColor(dc_), GetStockObject(NULL_BRUSH));
+  EXPECT_EQ(GetBkMode(dc_), TRANSPARENT);
+  EXPECT_EQ(GetTextColor(dc_), RGB(1, 2, 3));
+}
+
+TEST_F(LabelTest, WithTheKeyColourAnswersWithAGreenBrush) {
+  label_.backgroundColour = RGB(0, 255, 0);
+  HBRUSH brush = label_.CtlColor(dc_);
+  LOGBRUSH described = {};
+  ASSERT_EQ(GetObjectW(brush, sizeof(described), &described), static_cast<int>(sizeof(described)));
+  EXPECT_EQ(described.lbStyle, static_cast<UINT>(BS_SOLID));
+  EXPECT_EQ(described.lbColor, RGB(0, 255, 0));
+  EXPECT_EQ(GetBkColor(dc_), RGB(0, 255, 0));
+  // The brush is replaced on every request; back to none gives the stock one.
+  label_.backgroundColour = CTransparentStatic::kNoBackground;
+  EXPECT_EQ(label_.CtlColor(dc_), GetStockObject(NULL_BRUSH));
+}
+
+TEST_F(LabelTest, FontHeightIsTwelvePlusTheOffset) {
+  label_.sizeOffset = 2;
+  ASSERT_TRUE(label_.CreateTextFont());
+  LOGFONTW font = {};
+  GetObjectW(label_.Font(), sizeof(font), &font);
+  EXPECT_EQ(font.lfHeight, 14);
+  EXPECT_STREQ(font.lfFaceName, L"宋体");
+}
+
+TEST(ProgressMemDC, ComposesInMemoryAndCopiesOnceAtTheEnd) {
+  HDC screen = GetDC(nullptr);
+  HDC target = CreateCompatibleDC(screen);
+  HBITMAP canvas = CreateCompatibleBitmap(screen, 20, 20);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old = SelectObject(target, canvas);
+  RECT all = {0, 0, 20, 20};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(target, &all, blue);
+  SetBkColor(target, RGB(200, 200, 200));
+  {
+    RECT area = {5, 5, 15, 15};
+    CProgressMemDC buffer(target, &area, false);
+    EXPECT_TRUE(buffer.InMemory());
+    SetPixel(buffer.Get(), 6, 6, RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(target, 6, 6), RGB(0, 0, 255)) << "nothing reaches the target before the end";
+  }
+  EXPECT_EQ(GetPixel(target, 6, 6), RGB(255, 0, 0)) << "drawn in the target's coordinates";
+  EXPECT_EQ(GetPixel(target, 10, 10), RGB(200, 200, 200)) << "filled with the background colour";
+  EXPECT_EQ(GetPixel(target, 2, 2), RGB(0, 0, 255)) << "outside the rectangle untouched";
+  {
+    RECT area = {0, 0, 10, 10};
+    CProgressMemDC buffer(target, &area, true);
+    EXPECT_EQ(GetPixel(buffer.Get(), 6, 6), RGB(255, 0, 0)) << "started from the target's pixels";
+  }
+  SelectObject(target, old);
+  DeleteObject(blue);
+  DeleteObject(canvas);
+  DeleteDC(target);
+}
+
+TEST(ControlLayoutTable, FindsTheFirstRecordAndEmptyTablesChangeNothing) {
+  classlib::Window a;
+  classlib::Window b;
+  const ControlLayout table[] = {
+      {&a, 1, 1, 2, 3, 4}, {&b, 0, 5, 6, 7, 8}, {&a, 1, 9, 9, 9, 9}, {nullptr, 0, 0, 0, 0, 0}};
+  std::optional<RECT> found = FindControlLayout(table, &a);
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->left, 1);
+  EXPECT_EQ(found->bottom, 4);
+  EXPECT_EQ(FindControlLayout(table, &b)->left, 5);
+  classlib::Window c;
+  EXPECT_FALSE(FindControlLayout(table, &c).has_value());
+  const ControlLayout empty[] = {{nullptr, 1, 1, 2, 3, 4}, {&a, 1, 1, 2, 3, 4}};
+  EXPECT_FALSE(FindControlLayout(empty, &a).has_value());
+  ApplyControlLayout(empty);  // must not touch the record after the end
+  const ButtonLayout noButtons[] = {{nullptr, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0}};
+  ApplyButtonLayout(noButtons);
+}
+
+}  // namespace

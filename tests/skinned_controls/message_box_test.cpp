@@ -1,0 +1,284 @@
+// The skinned message box: its modes and results driven with real input,
+// its shape, its owner on the UI thread and on a worker thread.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "bmp_message_box.h"
+#include "classlib/application.h"
+#include "classlib/resource_module.h"
+#include "classlib/text.h"
+#include "dib.h"
+#include "screen_input.h"
+
+namespace {
+
+HWND FindBox(DWORD threadId) {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      threadId,
+      [](HWND window, LPARAM param) -> BOOL {
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, 16);
+        if (IsWindowVisible(window) && lstrcmpW(className, L"#32770") == 0) {
+          *reinterpret_cast<HWND*>(param) = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+POINT ClientPointOnScreen(HWND window, POINT client) {
+  ClientToScreen(window, &client);
+  return client;
+}
+
+// Client position of a control of the box.
+POINT ControlPlace(HWND box, int id) {
+  RECT rect = {};
+  GetWindowRect(GetDlgItem(box, id), &rect);
+  MapWindowPoints(nullptr, box, reinterpret_cast<POINT*>(&rect), 2);
+  return POINT{rect.left, rect.top};
+}
+
+// A point of every button face away from its glyph and rim.
+constexpr POINT kFaceProbe = {12, 14};
+
+COLORREF HoverPixel(int button) {
+  CDIB face;
+  EXPECT_TRUE(face.LoadFromResource(button == 404 ? 1163 : 1121));
+  return ReadBitmap(face.Get()).At(kFaceProbe.x, kFaceProbe.y);
+}
+
+COLORREF PressedPixel(int button) {
+  CDIB face;
+  EXPECT_TRUE(face.LoadFromResource(button == 404 ? 1161 : 1120));
+  return ReadBitmap(face.Get()).At(kFaceProbe.x, kFaceProbe.y);
+}
+
+class MessageBoxTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    library_ = LoadLibraryW(L"Brevanix.dll");
+    ASSERT_NE(library_, nullptr);
+    classlib::SetResourceModule(library_);
+    MoveMouseTo(POINT{5, 5});
+  }
+  void TearDown() override {
+    classlib::SetResourceModule(nullptr);
+    FreeLibrary(library_);
+  }
+
+  // Runs a box on a worker thread while `drive` looks at it from this one.
+  INT_PTR RunOnWorker(std::int32_t mode, const wchar_t* text, const std::function<void(HWND)>& drive) {
+    std::atomic<DWORD> threadId{0};
+    std::atomic<bool> done{false};
+    INT_PTR result = -100;
+    std::thread worker([&] {
+      threadId = GetCurrentThreadId();
+      CBmpMessageBox box;
+      box.message = text;
+      box.buttonMode = mode;
+      result = box.DoModal();
+      done = true;
+    });
+    HWND box = nullptr;
+    EXPECT_TRUE(PumpUntil([&] { return threadId != 0 && (box = FindBox(threadId)) != nullptr; }, 20000));
+    // A player clicks a box that has come to the front.
+    EXPECT_TRUE(PumpUntil([&] { return box != nullptr && GetForegroundWindow() == box; }, 10000));
+    if (box != nullptr) drive(box);
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
+    if (!done) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    worker.join();
+    return result;
+  }
+
+  HMODULE library_ = nullptr;
+};
+
+TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
+  struct Case {
+    const char* name;
+    std::int32_t mode;
+    bool single, cancel, pair;
+    int press;  // control to click, or 0 for Esc
+    INT_PTR expected;
+  };
+  const Case cases[] = {
+      {"one button, OK", 0, true, false, false, 401, 1},
+      {"two buttons, Cancel", 1, false, true, true, 404, 0},
+      {"two buttons, OK", 1, false, true, true, 403, 1},
+      {"mode 2 shows all, Esc", 2, true, true, true, 0, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    INT_PTR result = RunOnWorker(c.mode, L"更新失败", [&](HWND box) {
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, 401)) != FALSE, c.single);
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, 404)) != FALSE, c.cancel);
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, 403)) != FALSE, c.pair);
+      EXPECT_EQ(ControlPlace(box, 401).x, 134);
+      EXPECT_EQ(ControlPlace(box, 403).x, 60);
+      EXPECT_EQ(ControlPlace(box, 404).x, 200);
+      EXPECT_EQ(ControlPlace(box, 404).y, 143);
+      EXPECT_EQ(classlib::WindowText(GetDlgItem(box, 400)), L"消息");
+      EXPECT_EQ(classlib::WindowText(GetDlgItem(box, 402)), L"更新失败");
+      if (c.press != 0) {
+        // Point at the button, wait until it lights up, then click.
+        HWND button = GetDlgItem(box, c.press);
+        MoveMouseTo(CentreOf(button));
+        const COLORREF lit = HoverPixel(c.press);
+        EXPECT_TRUE(PumpUntil(
+            [button, lit] {
+              RECT rect = {};
+              GetWindowRect(button, &rect);
+              return CaptureScreen(rect).At(kFaceProbe.x, kFaceProbe.y) == lit;
+            },
+            10000))
+            << "the button lights up under the mouse";
+        PressLeft();
+        const COLORREF pressed = PressedPixel(c.press);
+        EXPECT_TRUE(PumpUntil(
+            [button, pressed] {
+              RECT rect = {};
+              GetWindowRect(button, &rect);
+              return CaptureScreen(rect).At(kFaceProbe.x, kFaceProbe.y) == pressed;
+            },
+            10000))
+            << "the button goes down";
+        ReleaseLeft();
+      } else {
+        PressKey(VK_ESCAPE);
+      }
+    });
+    EXPECT_EQ(result, c.expected);
+  }
+}
+
+TEST_F(MessageBoxTest, TakesTheShapeOfItsBackgroundAndDragsFromAnyPoint) {
+  CDIB background;
+  ASSERT_TRUE(background.LoadFromResource(1119));
+  const Picture skin = ReadBitmap(background.Get());
+  INT_PTR result = RunOnWorker(0, L"第一行\n第二行", [&](HWND box) {
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    EXPECT_EQ(rect.right - rect.left, 360);
+    EXPECT_EQ(rect.bottom - rect.top, 185);
+    EXPECT_EQ(GetWindowLongPtrW(box, GWL_STYLE) & WS_CAPTION, 0);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ASSERT_NE(GetWindowRgn(box, region), ERROR);
+    EXPECT_FALSE(PtInRegion(region, 0, 0)) << "green corner cut away";
+    EXPECT_TRUE(PtInRegion(region, 180, 3));
+    EXPECT_TRUE(PtInRegion(region, 30, 160));
+    DeleteObject(region);
+
+    // On screen: the skin where no control lies.
+    const POINT probe = {30, 165};
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          GetWindowRect(box, &rect);
+          return CaptureScreen(rect).At(probe.x, probe.y) == skin.At(probe.x, probe.y);
+        },
+        10000));
+    SavePicture(CaptureScreen(rect), L"message_box_screenshot.bmp");
+
+    // A press on the background drags the box.
+    RECT before = rect;
+    MoveMouseTo(ClientPointOnScreen(box, POINT{30, 165}));
+    PressLeft();
+    // The box's thread runs the move once it has seen the press.
+    EXPECT_TRUE(PumpUntil(
+        [box] {
+          GUITHREADINFO info = {};
+          info.cbSize = sizeof(info);
+          return GetGUIThreadInfo(GetWindowThreadProcessId(box, nullptr), &info) &&
+                 (info.flags & GUI_INMOVESIZE) != 0;
+        },
+        10000))
+        << "no window move started";
+    MoveMouseTo(POINT{before.left + 30 + 40, before.top + 165 + 25});
+    PumpUntil(
+        [&] {
+          GetWindowRect(box, &rect);
+          return rect.left != before.left;
+        },
+        10000);
+    ReleaseLeft();
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          GetWindowRect(box, &rect);
+          return rect.left == before.left + 40 && rect.top == before.top + 25;
+        },
+        10000))
+        << "moved to " << rect.left << "," << rect.top << " from " << before.left << "," << before.top;
+    // A press on a button does not.
+    GetWindowRect(box, &before);
+    MoveMouseTo(CentreOf(GetDlgItem(box, 401)));
+    PressLeft();
+    ReleaseLeft();
+    GetWindowRect(box, &rect);
+    EXPECT_EQ(rect.left, before.left);
+  });
+  EXPECT_EQ(result, 1);
+}
+
+TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFront) {
+  classlib::Window main;
+  ASSERT_TRUE(main.Create(nullptr, L"main", WS_POPUP | WS_VISIBLE, 0, RECT{600, 500, 800, 700}, nullptr, 0));
+  classlib::Application::SetMainWindow(main.Handle());
+
+  // On the UI thread: a helper thread watches and answers.
+  const DWORD uiThread = GetCurrentThreadId();
+  std::atomic<HWND> owner{reinterpret_cast<HWND>(1)};
+  std::thread watcher([&] {
+    HWND box = nullptr;
+    ULONGLONG end = GetTickCount64() + 20000;
+    while ((box = FindBox(uiThread)) == nullptr && GetTickCount64() < end) Sleep(10);
+    if (box == nullptr) return;
+    owner = GetWindow(box, GW_OWNER);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(401, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 401)));
+  });
+  CBmpMessageBox onUi;
+  onUi.message = L"UI";
+  EXPECT_EQ(onUi.DoModal(), 1);
+  watcher.join();
+  EXPECT_EQ(owner.load(), main.Handle());
+
+  // On a worker: no owner, in front of the main window.
+  SetForegroundWindow(main.Handle());
+  INT_PTR result = RunOnWorker(1, L"继续吗?", [&](HWND box) {
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }, 10000));
+    EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(404, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 404)));
+  });
+  EXPECT_EQ(result, 0);
+  classlib::Application::SetMainWindow(nullptr);
+  main.Destroy();
+}
+
+TEST_F(MessageBoxTest, WithoutItsBackgroundKeepsTheTemplatesShapeAndStillShowsItsControls) {
+  // The resource library lacks bitmap 1119 and the template; the program
+  // holds the template and the faces (lookups go there second).
+  classlib::SetResourceModule(GetModuleHandleW(L"kernel32.dll"));
+  CBmpMessageBox defaults;
+  EXPECT_EQ(defaults.buttonMode, CBmpMessageBox::kOneButton) << "a defined mode before the caller sets one";
+  INT_PTR result = RunOnWorker(0, L"no skin", [&](HWND box) {
+    RECT rect = {};
+    GetWindowRect(box, &rect);
+    EXPECT_NE(rect.right - rect.left, 360) << "not the background's size";
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(box, region) != ERROR) {
+      EXPECT_TRUE(PtInRegion(region, 1, 1)) << "rectangular";
+    }
+    DeleteObject(region);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, 401)));
+    EXPECT_EQ(ControlPlace(box, 401).x, 134);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(401, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 401)));
+  });
+  EXPECT_EQ(result, 1);
+}
+
+}  // namespace
