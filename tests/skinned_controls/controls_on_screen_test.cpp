@@ -83,20 +83,14 @@ COLORREF FacePixel(UINT id, POINT at) {
 class ControlsOnScreen : public testing::Test {
  protected:
   void SetUp() override {
-    library_ = LoadLibraryW(L"Brevanix.dll");
-    ASSERT_NE(library_, nullptr);
-    classlib::SetResourceModule(library_);
+    ASSERT_TRUE(library_.Loaded());
     ASSERT_TRUE(host_.Create(nullptr, L"host", WS_POPUP | WS_VISIBLE, 0,
                              RECT{kHostOrigin.x, kHostOrigin.y, kHostOrigin.x + 460, kHostOrigin.y + 140}, nullptr, 0));
     MoveMouseTo(kFarAway);
   }
-  void TearDown() override {
-    host_.Destroy();
-    classlib::SetResourceModule(nullptr);
-    FreeLibrary(library_);
-  }
+  void TearDown() override { host_.Destroy(); }
 
-  HMODULE library_ = nullptr;
+  StandInLibrary library_;
   Host host_;
 };
 
@@ -118,7 +112,7 @@ TEST_F(ControlsOnScreen, ButtonShowsTheFaceOfEachStateAndRepaintsOnlyWhenHoverCh
   ASSERT_NE(hover, pressed);
   RECT rect = {};
   GetWindowRect(handle, &rect);
-  auto shown = [&rect] { return CaptureScreen(rect).At(kFaceProbe.x, kFaceProbe.y); };
+  auto shown = [&rect] { return CaptureScreenRect(rect).At(kFaceProbe.x, kFaceProbe.y); };
 
   // The region: green corners cut away, the face kept.
   HRGN region = CreateRectRgn(0, 0, 0, 0);
@@ -184,7 +178,7 @@ TEST_F(ControlsOnScreen, ButtonShowsTheFaceOfEachStateAndRepaintsOnlyWhenHoverCh
   RECT hostRect = {};
   GetWindowRect(host_.Handle(), &hostRect);
   PumpUntil([&] { return shown() == normal; }, 10000);
-  SavePicture(CaptureScreen(hostRect), L"skinned_button_screenshot.bmp");
+  SaveScreenshotPng(CaptureScreenRect(hostRect), L"skinned_button.png");
 }
 
 TEST_F(ControlsOnScreen, ButtonFacesThatDoNotLoad) {
@@ -222,7 +216,7 @@ TEST_F(ControlsOnScreen, SliderFillsUpToThePositionAndIgnoresInput) {
 
   // The first channel column shown for each position.
   auto boundaryShown = [&]() -> int {
-    Picture shown = CaptureScreen(rect);
+    Picture shown = CaptureScreenRect(rect);
     int boundary = -1;
     for (int x = 0; x < shown.width; ++x) {
       bool isFilled = shown.At(x, kRow) == filledPicture.At(x, kRow);
@@ -249,7 +243,7 @@ TEST_F(ControlsOnScreen, SliderFillsUpToThePositionAndIgnoresInput) {
   PumpUntil([&] { return boundaryShown() == 205; }, 10000);
   RECT hostRect = {};
   GetWindowRect(host_.Handle(), &hostRect);
-  SavePicture(CaptureScreen(hostRect), L"skinned_slider_screenshot.bmp");
+  SaveScreenshotPng(CaptureScreenRect(hostRect), L"skinned_slider.png");
 
   // Clicks, drags and keys change nothing.
   SetForegroundWindow(host_.Handle());

@@ -4,7 +4,9 @@
 // table look-up.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bitmap_slider.h"
@@ -12,11 +14,32 @@
 #include "control_layout.h"
 #include "dib.h"
 #include "key_colour_region.h"
-#include "pixels.h"
+#include "picture.h"
 #include "progress_mem_dc.h"
 #include "transparent_static.h"
 
 namespace {
+
+// A bitmap from rows of text, one character per pixel: 'G' pure green,
+// anything else almost green.
+HBITMAP AlmostGreenBitmap(const std::vector<std::string>& rows) {
+  const LONG width = static_cast<LONG>(rows.front().size());
+  const LONG height = static_cast<LONG>(rows.size());
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  auto* pixels = static_cast<std::uint32_t*>(bits);
+  for (LONG y = 0; y < height; ++y) {
+    for (LONG x = 0; x < width; ++x) pixels[y * width + x] = rows[y][x] == 'G' ? 0x00FF00u : 0x00FE00u;
+  }
+  return bitmap;
+}
 
 // A packed DIB: header, then `extra` bytes (masks, colour table), then pixels.
 std::vector<BYTE> PackedDib(LONG width, LONG height, WORD bits, DWORD compression, DWORD clrUsed, size_t extra,
@@ -179,9 +202,7 @@ TEST(KeyColourRuns, OnlyExactGreenIsCutAway) {
 }
 
 TEST(KeyColourRegion, FromABitmap) {
-  HBITMAP bitmap = MakeBitmap({"G.G", "GGG", "..G"}, [](char c) -> COLORREF {
-    return c == 'G' ? RGB(0, 255, 0) : RGB(0, 254, 0);
-  });
+  HBITMAP bitmap = AlmostGreenBitmap({"G.G", "GGG", "..G"});
   classlib::Region region = KeyColourRegion(bitmap, RGB(0, 255, 0));
   ASSERT_TRUE(region);
   EXPECT_FALSE(region.Contains(0, 0));

@@ -47,29 +47,25 @@ POINT ControlPlace(HWND box, int id) {
 // A point of every button face away from its glyph and rim.
 constexpr POINT kFaceProbe = {12, 14};
 
-COLORREF HoverPixel(int button) {
-  CDIB face;
-  EXPECT_TRUE(face.LoadFromResource(button == 404 ? 1163 : 1121));
-  return ReadBitmap(face.Get()).At(kFaceProbe.x, kFaceProbe.y);
-}
-
-COLORREF PressedPixel(int button) {
-  CDIB face;
-  EXPECT_TRUE(face.LoadFromResource(button == 404 ? 1161 : 1120));
-  return ReadBitmap(face.Get()).At(kFaceProbe.x, kFaceProbe.y);
+// Waits until the button shows that face of the resource library.
+bool WaitForFace(HWND button, UINT face) {
+  CDIB bitmap;
+  EXPECT_TRUE(bitmap.LoadFromResource(face));
+  const COLORREF expected = ReadBitmap(bitmap.Get()).At(kFaceProbe.x, kFaceProbe.y);
+  return PumpUntil(
+      [button, expected] {
+        RECT rect = {};
+        GetWindowRect(button, &rect);
+        return CaptureScreenRect(rect).At(kFaceProbe.x, kFaceProbe.y) == expected;
+      },
+      10000);
 }
 
 class MessageBoxTest : public testing::Test {
  protected:
   void SetUp() override {
-    library_ = LoadLibraryW(L"Brevanix.dll");
-    ASSERT_NE(library_, nullptr);
-    classlib::SetResourceModule(library_);
+    ASSERT_TRUE(library_.Loaded());
     MoveMouseTo(POINT{5, 5});
-  }
-  void TearDown() override {
-    classlib::SetResourceModule(nullptr);
-    FreeLibrary(library_);
   }
 
   // Runs a box on a worker thread while `drive` looks at it from this one.
@@ -96,7 +92,7 @@ class MessageBoxTest : public testing::Test {
     return result;
   }
 
-  HMODULE library_ = nullptr;
+  StandInLibrary library_;
 };
 
 TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
@@ -129,25 +125,9 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
         // Point at the button, wait until it lights up, then click.
         HWND button = GetDlgItem(box, c.press);
         MoveMouseTo(CentreOf(button));
-        const COLORREF lit = HoverPixel(c.press);
-        EXPECT_TRUE(PumpUntil(
-            [button, lit] {
-              RECT rect = {};
-              GetWindowRect(button, &rect);
-              return CaptureScreen(rect).At(kFaceProbe.x, kFaceProbe.y) == lit;
-            },
-            10000))
-            << "the button lights up under the mouse";
+        EXPECT_TRUE(WaitForFace(button, c.press == 404 ? 1163 : 1121)) << "the button lights up under the mouse";
         PressLeft();
-        const COLORREF pressed = PressedPixel(c.press);
-        EXPECT_TRUE(PumpUntil(
-            [button, pressed] {
-              RECT rect = {};
-              GetWindowRect(button, &rect);
-              return CaptureScreen(rect).At(kFaceProbe.x, kFaceProbe.y) == pressed;
-            },
-            10000))
-            << "the button goes down";
+        EXPECT_TRUE(WaitForFace(button, c.press == 404 ? 1161 : 1120)) << "the button goes down";
         ReleaseLeft();
       } else {
         PressKey(VK_ESCAPE);
@@ -179,10 +159,10 @@ TEST_F(MessageBoxTest, TakesTheShapeOfItsBackgroundAndDragsFromAnyPoint) {
     EXPECT_TRUE(PumpUntil(
         [&] {
           GetWindowRect(box, &rect);
-          return CaptureScreen(rect).At(probe.x, probe.y) == skin.At(probe.x, probe.y);
+          return CaptureScreenRect(rect).At(probe.x, probe.y) == skin.At(probe.x, probe.y);
         },
         10000));
-    SavePicture(CaptureScreen(rect), L"message_box_screenshot.bmp");
+    SaveScreenshotPng(CaptureScreenRect(rect), L"skinned_message_box.png");
 
     // A press on the background drags the box.
     RECT before = rect;

@@ -1,53 +1,8 @@
 #include "screen_input.h"
 
 #include <cstdio>
-#include <vector>
 
-Picture CaptureScreen(const RECT& rect) {
-  const int width = rect.right - rect.left;
-  const int height = rect.bottom - rect.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, rect.left, rect.top, SRCCOPY);
-  SelectObject(memory, old);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  Picture picture = ReadBitmap(bitmap);
-  DeleteObject(bitmap);
-  return picture;
-}
-
-bool SavePicture(const Picture& picture, const std::wstring& path) {
-  const std::int32_t stride = (picture.width * 3 + 3) & ~3;
-  std::vector<BYTE> rows(static_cast<size_t>(stride) * picture.height, 0);
-  for (std::int32_t y = 0; y < picture.height; ++y) {
-    BYTE* row = rows.data() + static_cast<size_t>(picture.height - 1 - y) * stride;
-    for (std::int32_t x = 0; x < picture.width; ++x) {
-      COLORREF c = picture.At(x, y);
-      row[x * 3] = GetBValue(c);
-      row[x * 3 + 1] = GetGValue(c);
-      row[x * 3 + 2] = GetRValue(c);
-    }
-  }
-  BITMAPINFOHEADER info = {};
-  info.biSize = sizeof(info);
-  info.biWidth = picture.width;
-  info.biHeight = picture.height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  info.biSizeImage = static_cast<DWORD>(rows.size());
-  BITMAPFILEHEADER file = {};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof(file) + sizeof(info);
-  file.bfSize = file.bfOffBits + info.biSizeImage;
-  FILE* out = _wfopen(path.c_str(), L"wb");
-  if (out == nullptr) return false;
-  bool ok = fwrite(&file, sizeof(file), 1, out) == 1 && fwrite(&info, sizeof(info), 1, out) == 1 &&
-            fwrite(rows.data(), 1, rows.size(), out) == rows.size();
-  return fclose(out) == 0 && ok;
-}
+#include "classlib/resource_module.h"
 
 namespace {
 
@@ -119,4 +74,13 @@ POINT CentreOf(HWND window) {
   RECT rect = {};
   GetWindowRect(window, &rect);
   return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+StandInLibrary::StandInLibrary() : module_(LoadLibraryW(L"Brevanix.dll")) {
+  if (module_ != nullptr) classlib::SetResourceModule(module_);
+}
+
+StandInLibrary::~StandInLibrary() {
+  classlib::SetResourceModule(nullptr);
+  if (module_ != nullptr) FreeLibrary(module_);
 }

@@ -5,15 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "pixels.h"
+#include "picture.h"
+#include "screen_capture.h"
 
 // Test helpers for judging what is on the screen and for driving windows
 // with real input, as a player would.
-
-// What the screen shows in a rectangle (screen coordinates).
-Picture CaptureScreen(const RECT& rect);
-// Writes a picture as a 24-bit BMP file (a test artefact for people).
-bool SavePicture(const Picture& picture, const std::wstring& path);
 
 // Real mouse input through SendInput (XTEST under Xvfb).
 void MoveMouseTo(POINT screen);
@@ -27,3 +23,19 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs);
 
 // The centre of a window in screen coordinates.
 POINT CentreOf(HWND window);
+
+// The stand-in resource library loaded and made the resource module for the
+// life of the object.
+class StandInLibrary {
+ public:
+  StandInLibrary();
+  ~StandInLibrary();
+  StandInLibrary(const StandInLibrary&) = delete;
+  StandInLibrary& operator=(const StandInLibrary&) = delete;
+
+  bool Loaded() const { return module_ != nullptr; }
+  HMODULE Module() const { return module_; }
+
+ private:
+  HMODULE module_;
+};
