@@ -8,16 +8,10 @@ bool IsParentNotification(UINT message) {
     case WM_MEASUREITEM:
     case WM_COMPAREITEM:
     case WM_DELETEITEM:
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
       return true;
     default:
-      return false;
+      // WM_CTLCOLORMSGBOX .. WM_CTLCOLORSTATIC
+      return message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "scroll_clip_window.h"
 
 #include "classlib/resource_module.h"
+#include "control_window_class.h"
 #include "parent_notifications.h"
 
 namespace {
@@ -12,23 +13,10 @@ LRESULT CALLBACK ClipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool RegisterClipClass() {
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(classlib::CodeModule(), kClassName, &existing)) return true;
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = ClipProcedure;
-  windowClass.hInstance = classlib::CodeModule();
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
-  return RegisterClassExW(&windowClass) != 0;
-}
-
 }  // namespace
 
 HWND CreateScrollClipWindow(HWND parent, std::int32_t id) {
-  if (!RegisterClipClass()) return nullptr;
+  if (!RegisterControlClass(kClassName, ClipProcedure, 0, 0)) return nullptr;
   return CreateWindowExW(0, kClassName, L"LIMIT", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), classlib::CodeModule(), nullptr);
 }

@@ -5,29 +5,11 @@
 #include <algorithm>
 
 #include "classlib/resource_module.h"
+#include "control_window_class.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"BrevanixSkScrollBar";
-
-// The bar object lives in the window's extra bytes, so the window's user-data
-// slot stays free for whoever creates the bar.
-bool RegisterBarClass(WNDPROC procedure) {
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(classlib::CodeModule(), kClassName, &existing)) return true;
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof(windowClass);
-  // Double clicks arrive as WM_LBUTTONDBLCLK, which the bar ignores, as the
-  // system's scroll bar class does.
-  windowClass.style = CS_DBLCLKS;
-  windowClass.lpfnWndProc = procedure;
-  windowClass.cbWndExtra = sizeof(LONG_PTR);
-  windowClass.hInstance = classlib::CodeModule();
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
-  return RegisterClassExW(&windowClass) != 0;
-}
 
 bool IsArrow(std::int32_t part) { return part == scroll_part::kLineUp || part == scroll_part::kLineDown; }
 
@@ -38,7 +20,12 @@ SkScrollBar::~SkScrollBar() {
 }
 
 bool SkScrollBar::Create(DWORD style, const RECT& rect, HWND parent, std::int32_t id) {
-  if (window_ != nullptr || !RegisterBarClass(&SkScrollBar::Procedure)) return false;
+  // Double clicks arrive as WM_LBUTTONDBLCLK, which the bar ignores, as the
+  // system's scroll bar class does. The bar object lives in the window's
+  // extra bytes.
+  if (window_ != nullptr || !RegisterControlClass(kClassName, &SkScrollBar::Procedure, CS_DBLCLKS, sizeof(LONG_PTR))) {
+    return false;
+  }
   HWND created = CreateWindowExW(0, kClassName, L"", style | WS_CHILD, rect.left, rect.top, rect.right - rect.left,
                                  rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                                  classlib::CodeModule(), this);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "classlib/resource_module.h"
+#include "control_window_class.h"
 #include "parent_notifications.h"
 #include "scroll_clip_window.h"
 #include "skin_cells.h"
@@ -11,20 +12,6 @@ namespace {
 
 constexpr wchar_t kFrameClassName[] = L"BrevanixSkinScrollFrame";
 constexpr wchar_t kFrameName[] = L"SkinScrollBarFrame";
-
-bool RegisterFrameClass(WNDPROC procedure) {
-  WNDCLASSEXW existing = {};
-  existing.cbSize = sizeof(existing);
-  if (GetClassInfoExW(classlib::CodeModule(), kFrameClassName, &existing)) return true;
-  WNDCLASSEXW windowClass = {};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = procedure;
-  windowClass.cbWndExtra = sizeof(LONG_PTR);
-  windowClass.hInstance = classlib::CodeModule();
-  windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kFrameClassName;
-  return RegisterClassExW(&windowClass) != 0;
-}
 
 SkScrollWnd* FrameOf(HWND wrapped) { return reinterpret_cast<SkScrollWnd*>(GetWindowLongPtrW(wrapped, GWLP_USERDATA)); }
 
@@ -49,7 +36,7 @@ SkScrollWnd::~SkScrollWnd() {
 }
 
 bool SkScrollWnd::Create(HWND parent, DWORD style, const RECT& rect, std::int32_t id) {
-  if (!RegisterFrameClass(&SkScrollWnd::FrameProcedure)) return false;
+  if (!RegisterControlClass(kFrameClassName, &SkScrollWnd::FrameProcedure, 0, sizeof(LONG_PTR))) return false;
   return CreateWindowExW(0, kFrameClassName, kFrameName, style, rect.left, rect.top, rect.right - rect.left,
                          rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
                          classlib::CodeModule(), this) != nullptr;

@@ -104,27 +104,25 @@ def _size_box(x, y, at_right):
     return _mix(GROOVE, NAVY, 0.5)
 
 
+# What each column draws, from the cell pixel (x, y) and the row's look.
+COLUMN_PAINTERS = (
+    lambda x, y, look: _button(x, y, look, "up"),
+    lambda x, y, look: _button(x, y, look, "down"),
+    lambda x, y, look: _thumb(x, y, look, True),
+    lambda x, y, look: _track(x),
+    lambda x, y, look: _button(x, y, look, "left"),
+    lambda x, y, look: _button(x, y, look, "right"),
+    lambda x, y, look: _thumb(x, y, look, False),
+    lambda x, y, look: _track(y),
+)
+
+
 def skin_pixel(x, y):
     column, cx = divmod(x, CELL)
     row, cy = divmod(y, CELL)
-    look = LOOKS[row]
-    if column == 0:
-        return _button(cx, cy, look, "up")
-    if column == 1:
-        return _button(cx, cy, look, "down")
-    if column == 2:
-        return _thumb(cx, cy, look, True)
-    if column == 3:
-        return _track(cx)
-    if column == 4:
-        return _button(cx, cy, look, "left")
-    if column == 5:
-        return _button(cx, cy, look, "right")
-    if column == 6:
-        return _thumb(cx, cy, look, False)
-    if column == 7:
-        return _track(cy)
-    return _size_box(cx, cy, row != 1)
+    if column == 8:
+        return _size_box(cx, cy, row != 1)
+    return COLUMN_PAINTERS[column](cx, cy, LOOKS[row])
 
 
 def write_scroll_skin(folder):

@@ -1,5 +1,7 @@
 #include "player_input.h"
 
+#include "message_pump.h"
+
 namespace {
 
 INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
@@ -45,4 +47,14 @@ POINT OnScreen(HWND window, std::int32_t x, std::int32_t y) {
   POINT point = {x, y};
   ClientToScreen(window, &point);
   return point;
+}
+
+bool MoveMouseOnto(HWND window, std::int32_t x, std::int32_t y) {
+  const POINT target = OnScreen(window, x, y);
+  MoveMouseTo(target);
+  return PumpUntil([&] {
+    POINT now = {};
+    GetCursorPos(&now);
+    return now.x == target.x && now.y == target.y;
+  });
 }

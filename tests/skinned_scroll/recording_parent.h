@@ -52,9 +52,3 @@ class RecordingParent {
   LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
   HWND window_ = nullptr;
 };
-
-// Runs this thread's messages until `done` holds or the time is up; true
-// when `done` held.
-bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 10000);
-// Runs this thread's messages for a while, to see that nothing more comes.
-void PumpFor(DWORD milliseconds);

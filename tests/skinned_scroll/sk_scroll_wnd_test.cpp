@@ -11,9 +11,11 @@
 #include <string>
 
 #include "player_input.h"
+#include "message_pump.h"
 #include "recording_parent.h"
+#include "screen_capture.h"
 #include "scroll_clip_window.h"
-#include "screen_pictures.h"
+#include "window_pictures.h"
 
 namespace {
 
@@ -81,6 +83,17 @@ class ScrollFrameTest : public ::testing::Test {
     return last;
   }
 
+  // A row far wider than the tree, so the tree scrolls sideways too.
+  static void AddWideRow(HWND tree) {
+    TVINSERTSTRUCTW insert = {};
+    insert.hParent = TVI_ROOT;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.mask = TVIF_TEXT;
+    wchar_t wide[] = L"A server name far wider than the tree that shows it";
+    insert.item.pszText = wide;
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+  }
+
   // Wraps the tree and waits until the frame has laid out its clip window.
   SkScrollWnd* Wrap(HWND tree) {
     skin_ = LoadScrollSkin();
@@ -96,15 +109,6 @@ class ScrollFrameTest : public ::testing::Test {
     PumpFor(20);
   }
 
-  static void MoveTo(HWND window, std::int32_t x, std::int32_t y) {
-    const POINT target = OnScreen(window, x, y);
-    MoveMouseTo(target);
-    ASSERT_TRUE(PumpUntil([&] {
-      POINT now = {};
-      GetCursorPos(&now);
-      return now.x == target.x && now.y == target.y;
-    }));
-  }
 
   std::unique_ptr<RecordingParent> parent_;
   HBITMAP skin_ = nullptr;
@@ -206,7 +210,7 @@ TEST_F(ScrollFrameTest, TheSkinnedBarScrollsTheTree) {
   const HTREEITEM secondRow = TreeView_GetNextSibling(tree, firstRow);
 
   // One click on the down arrow: the tree moves one row, the bar follows.
-  MoveTo(vertical, 6, kTreeHeight - 4);
+  ASSERT_TRUE(MoveMouseOnto(vertical, 6, kTreeHeight - 4));
   PressLeft();
   ASSERT_TRUE(PumpUntil([&] { return TreeScroll(tree).nPos == 1; }));
   ReleaseLeft();
@@ -218,10 +222,10 @@ TEST_F(ScrollFrameTest, TheSkinnedBarScrollsTheTree) {
   // tree's position back into the bar.
   const RECT thumb = frame->VerticalBar().GetPartRect(SB_THUMBTRACK);
   const std::int32_t grip = (thumb.top + thumb.bottom) / 2;
-  MoveTo(vertical, 6, grip);
+  ASSERT_TRUE(MoveMouseOnto(vertical, 6, grip));
   PressLeft();
   ASSERT_TRUE(PumpUntil([&] { return frame->VerticalBar().IsDragging(); }));
-  MoveTo(vertical, 6, grip + 60);
+  ASSERT_TRUE(MoveMouseOnto(vertical, 6, grip + 60));
   ASSERT_TRUE(PumpUntil([&] { return TreeScroll(tree).nPos > 1; })) << "the tree follows SB_THUMBTRACK";
   const std::int32_t tracked = frame->VerticalBar().Values().trackPosition;
   EXPECT_EQ(TreeScroll(tree).nPos, tracked);
@@ -261,13 +265,7 @@ TEST_F(ScrollFrameTest, AResizedFrameLaysOutItsBarsAgain) {
 TEST_F(ScrollFrameTest, BothBarsShowTheSizeBoxCellAtTheBottomRight) {
   HWND tree = MakeTree();
   AddRows(tree, 40);
-  TVINSERTSTRUCTW insert = {};
-  insert.hParent = TVI_ROOT;
-  insert.hInsertAfter = TVI_LAST;
-  insert.item.mask = TVIF_TEXT;
-  wchar_t wide[] = L"A server name far wider than the tree that shows it, so it scrolls sideways";
-  insert.item.pszText = wide;
-  SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+  AddWideRow(tree);
   SkScrollWnd* frame = Wrap(tree);
   HWND frameWindow = frame->Handle();
   ASSERT_TRUE(PumpUntil([&] { return frame->SizeBox() == 2 && IsWindowVisible(frame->HorizontalBar().Handle()); }));
@@ -282,7 +280,7 @@ TEST_F(ScrollFrameTest, BothBarsShowTheSizeBoxCellAtTheBottomRight) {
   InvalidateRect(frameWindow, nullptr, TRUE);
   UpdateWindow(frameWindow);
   const Picture skin = ReadBitmap(skin_);
-  const Picture shown = CaptureWindowOnScreen(frameWindow);
+  const Picture shown = CaptureWindowSurface(frameWindow);
   ASSERT_EQ(shown.width, kTreeWidth);
   for (std::int32_t y = 0; y < kCell; y += 3) {
     for (std::int32_t x = 0; x < kCell; x += 3) {
@@ -303,7 +301,7 @@ TEST_F(ScrollFrameTest, TheTreesNotificationsReachTheParent) {
   RECT row = {};
   HTREEITEM third = TreeView_GetNextSibling(tree, TreeView_GetNextSibling(tree, TreeView_GetRoot(tree)));
   ASSERT_TRUE(TreeView_GetItemRect(tree, third, &row, TRUE));
-  MoveTo(tree, (row.left + row.right) / 2, (row.top + row.bottom) / 2);
+  ASSERT_TRUE(MoveMouseOnto(tree, (row.left + row.right) / 2, (row.top + row.bottom) / 2));
   PressLeft();
   ReleaseLeft();
   ASSERT_TRUE(PumpUntil([&] { return parent_->Count(WM_NOTIFY, NM_CLICK) > 0; }));
@@ -434,19 +432,25 @@ TEST_F(ScrollFrameTest, Screenshot) {
   SendMessageW(tree, TVM_SETBKCOLOR, 0, RGB(16, 22, 38));
   SendMessageW(tree, TVM_SETTEXTCOLOR, 0, RGB(230, 220, 190));
   AddRows(tree, 40);
+  AddWideRow(tree);
   SkScrollWnd* frame = Wrap(tree);
-  ASSERT_TRUE(PumpUntil([&] { return IsWindowVisible(frame->VerticalBar().Handle()) != FALSE; }));
+  ASSERT_TRUE(PumpUntil([&] { return frame->SizeBox() == 2; }));
   SendMessageW(tree, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 8), 0);
   ASSERT_TRUE(PumpUntil([&] { return frame->VerticalBar().Values().position == 8; }, 3000));
   RedrawWindow(parent_->Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  // Taken while the windows are shown: the frame and its parent live on.
-  ASSERT_TRUE(IsWindowVisible(frame->Handle()));
-  const Picture shown = CaptureWindowOnScreen(parent_->Handle());
-  ASSERT_GT(shown.width, 0);
-  EXPECT_TRUE(SaveBmp(shown, L"skinned_scroll_frame.bmp"));
   const Picture skin = ReadBitmap(skin_);
   const RECT bar = RectIn(frame->VerticalBar().Handle(), parent_->Handle());
-  EXPECT_EQ(shown.At(bar.left + 6, bar.top + 6), skin.At(6, 6)) << "the up arrow is on screen";
+  const COLORREF upArrow = skin.At(6, 6);
+  EXPECT_EQ(CaptureWindowSurface(parent_->Handle()).At(bar.left + 6, bar.top + 6), upArrow);
+
+  // The screenshot, taken while the windows are shown (they live on until
+  // the test ends), once the screen shows the bar.
+  Picture shown;
+  EXPECT_TRUE(PumpUntil([&] {
+    shown = CaptureWindowOnScreen(parent_->Handle());
+    return shown.width > bar.left + 6 && shown.At(bar.left + 6, bar.top + 6) == upArrow;
+  }, 5000));
+  EXPECT_FALSE(SaveScreenshotPng(shown, L"skinned_scroll_frame.png").empty());
 }
 
 }  // namespace
