@@ -46,13 +46,7 @@ std::wstring UpperCase(std::wstring text) {
 std::vector<ResourceDigestLine> ParseResourceDigestLines(const std::wstring& section,
                                                          std::vector<std::wstring>* skipped) {
   std::vector<ResourceDigestLine> lines;
-  std::size_t start = 0;
-  while (start < section.size()) {
-    std::size_t end = section.find(L'\0', start);
-    if (end == std::wstring::npos) end = section.size();
-    const std::wstring line = section.substr(start, end - start);
-    start = end + 1;
-    if (line.empty()) continue;
+  for (const std::wstring& line : ProfileSectionLines(section)) {
     const std::size_t equals = line.find(L'=');
     const std::size_t bar = equals == std::wstring::npos ? std::wstring::npos : line.find(L'|', equals + 1);
     if (bar == std::wstring::npos || bar == equals + 1) {

@@ -44,13 +44,20 @@ std::wstring KeyIdentity(const std::wstring& key) {
 
 }  // namespace
 
-ProfileSectionIndex::ProfileSectionIndex(const std::wstring& section) {
+std::vector<std::wstring> ProfileSectionLines(const std::wstring& section) {
+  std::vector<std::wstring> lines;
   std::size_t start = 0;
   while (start < section.size()) {
     std::size_t end = section.find(L'\0', start);
     if (end == std::wstring::npos) end = section.size();
-    const std::wstring line = section.substr(start, end - start);
+    if (end > start) lines.push_back(section.substr(start, end - start));
     start = end + 1;
+  }
+  return lines;
+}
+
+ProfileSectionIndex::ProfileSectionIndex(const std::wstring& section) {
+  for (const std::wstring& line : ProfileSectionLines(section)) {
     const std::size_t equals = line.find(L'=');
     if (equals == std::wstring::npos) continue;
     std::wstring value = Trimmed(line.substr(equals + 1));

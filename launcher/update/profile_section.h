@@ -3,6 +3,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // The whole section as the profile functions give it: each line "key=value"
 // followed by a zero character. A section larger than the first buffer is read
@@ -12,6 +13,10 @@ std::wstring ReadProfileSection(const std::wstring& file, const wchar_t* section
 
 // The value of one key, at most 1023 characters; empty when missing.
 std::wstring ReadProfileValue(const std::wstring& file, const wchar_t* section, const std::wstring& key);
+
+// The lines of a section as ReadProfileSection gives it, without their zero
+// characters; empty lines left out.
+std::vector<std::wstring> ProfileSectionLines(const std::wstring& section);
 
 // The values of one section, looked up the way the profile functions look
 // them up: keys without regard to case, the first of equal keys wins, blanks
