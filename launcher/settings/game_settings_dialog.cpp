@@ -41,14 +41,14 @@ BOOL CGameSettingsDialog::OnInitDialog() {
   // page, both into the same working copy.
   videoPage_.Create(CVedioSettingDialog::IDD, tab_.Handle());
   audioPage_.Create(CAudioSettingDialog::IDD, tab_.Handle());
+  pages_[0] = &videoPage_;
+  pages_[1] = &audioPage_;
   RECT area = {};
   GetClientRect(tab_.Handle(), &area);
   area.top += kTabStripHeight;
-  for (classlib::Dialog* page : {static_cast<classlib::Dialog*>(&videoPage_), static_cast<classlib::Dialog*>(&audioPage_)}) {
+  for (classlib::Window* page : pages_) {
     MoveWindow(page->Handle(), area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
   }
-  pages_[0] = &videoPage_;
-  pages_[1] = &audioPage_;
   ShowWindow(videoPage_.Handle(), SW_SHOW);
   ShowWindow(audioPage_.Handle(), SW_HIDE);
   currentPage_ = 0;
