@@ -6,6 +6,19 @@
 #include "logger.h"
 #include "web_pages.h"
 
+namespace {
+
+std::wstring NewsPageUrl() {
+  std::wstring url;
+  GetWebPageUrl(WebPage_News, url);
+  return url;
+}
+
+}  // namespace
+
+WebPageHost::WebPageHost(IWebBrowserView& view, CRvBrowserHandler& handler)
+    : WebPageHost(view, handler, NewsPageUrl()) {}
+
 void WebPageHost::Begin() {
   documentCompleted_ = false;
   view_.Navigate(L"about:blank");
@@ -18,9 +31,6 @@ void WebPageHost::OnDocumentComplete(IDispatch*, VARIANT*) {
 }
 
 std::int32_t WebPageHost::ShowWebThreadFunc() {
-  std::wstring url;
-  GetWebPageUrl(WebPage_News, url);
-
   IDispatch* document = nullptr;
   if (FAILED(view_.GetDocument(&document))) {
     LogError() << L"CAutoUpdateDlg::ShowWebThreadFunc error 4";
@@ -36,7 +46,7 @@ std::int32_t WebPageHost::ShowWebThreadFunc() {
     }
     document->Release();
   }
-  if (FAILED(view_.Navigate(url))) {
+  if (FAILED(view_.Navigate(newsUrl_))) {
     LogError() << L"CAutoUpdateDlg::ShowWebThreadFunc error 4";
     return 0;
   }

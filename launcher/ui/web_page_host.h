@@ -28,7 +28,11 @@ class IWebBrowserView {
 
 class WebPageHost {
  public:
-  WebPageHost(IWebBrowserView& view, CRvBrowserHandler& handler) : view_(view), handler_(handler) {}
+  // `newsUrl` is the page opened after the first document: page 6 of the
+  // page table unless a test names another.
+  WebPageHost(IWebBrowserView& view, CRvBrowserHandler& handler);
+  WebPageHost(IWebBrowserView& view, CRvBrowserHandler& handler, const std::wstring& newsUrl)
+      : view_(view), handler_(handler), newsUrl_(newsUrl) {}
 
   // The window's set-up: clears the document-complete flag and opens
   // "about:blank".
@@ -46,5 +50,6 @@ class WebPageHost {
  private:
   IWebBrowserView& view_;
   CRvBrowserHandler& handler_;
+  std::wstring newsUrl_;
   bool documentCompleted_ = false;
 };
