@@ -328,4 +328,51 @@ TEST(ControlLayoutTable, FindsTheFirstRecordAndEmptyTablesChangeNothing) {
   ApplyButtonLayout(noButtons);
 }
 
+// The stand-in library holds every face of the main window's button table,
+// in the button's size, shaped by green corners, each state its own picture.
+TEST(StandInFaces, EveryMainWindowButtonHasFourDistinctFacesOfItsSize) {
+  HMODULE library = LoadLibraryW(L"Brevanix.dll");
+  ASSERT_NE(library, nullptr);
+  classlib::SetResourceModule(library);
+  struct Button {
+    const char* name;
+    LONG width, height;
+    UINT faces[4];
+  };
+  const Button buttons[] = {
+      {"start game", 125, 125, {1062, 1064, 1063, 1964}},   {"stop", 52, 50, {1090, 1092, 1091, 1965}},
+      {"settings", 92, 28, {1100, 1102, 1101, 1103}},       {"registration", 111, 40, {1093, 1095, 1094, 1096}},
+      {"recharge", 111, 40, {1084, 1086, 1085, 1087}},      {"official site", 111, 40, {1065, 1067, 1066, 1068}},
+      {"forum", 111, 40, {1075, 1077, 1076, 1078}},         {"customer service", 111, 40, {1079, 1081, 1080, 1082}},
+      {"minimise", 27, 27, {1059, 1961, 1060, 1962}},       {"close", 27, 27, {1058, 1070, 1069, 1963}},
+      {"download", 92, 28, {1000, 1002, 1001, 1003}},       {"message box OK", 94, 28, {1122, 1120, 1121, 1121}},
+      {"message box Cancel", 94, 28, {1162, 1161, 1163, 1163}}, {"updating indicator", 125, 125, {1083, 1966, 1966, 1966}},
+  };
+  for (const Button& b : buttons) {
+    COLORREF centres[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      CDIB face;
+      ASSERT_TRUE(face.LoadFromResource(b.faces[i])) << b.name << " " << b.faces[i];
+      EXPECT_EQ(face.Size().cx, b.width) << b.name;
+      EXPECT_EQ(face.Size().cy, b.height) << b.name;
+      Picture picture = ReadBitmap(face.Get());
+      EXPECT_EQ(picture.At(0, 0), RGB(0, 255, 0)) << b.name << ": a see-through corner";
+      // A point between the glyph and the rim.
+      centres[i] = picture.At(b.width / 8 + 3, b.height / 2);
+      EXPECT_NE(centres[i], RGB(0, 255, 0)) << b.name;
+      classlib::Region shape = KeyColourRegion(face.Get(), RGB(0, 255, 0));
+      EXPECT_TRUE(shape.Contains(b.width / 2, b.height / 2)) << b.name;
+    }
+    for (int i = 0; i < 4; ++i) {
+      for (int j = i + 1; j < 4; ++j) {
+        if (b.faces[i] != b.faces[j]) {
+          EXPECT_NE(centres[i], centres[j]) << b.name << " faces " << i << ", " << j;
+        }
+      }
+    }
+  }
+  classlib::SetResourceModule(nullptr);
+  FreeLibrary(library);
+}
+
 }  // namespace
