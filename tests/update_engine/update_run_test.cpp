@@ -530,17 +530,26 @@ TEST_F(UpdateRunTest, WhenOnlyTheThirdServerAnswersItComesFirstForEveryFetch) {
   for (const auto& uri : firstRequests) EXPECT_EQ(1, uri.second) << uri.first;
 }
 
+// A disk with room for every package of the "fullres" scenario but its
+// large one (about 40000 bytes that do not compress).
+bool RoomForSmallPackagesOnly(const std::wstring&, std::uint64_t* bytes) {
+  ++g_freeSpaceAsks;
+  *bytes = 16 * 1024;
+  return true;
+}
+
 TEST_F(UpdateRunTest, AFullDiskInPassTwoEndsWithDiskFullOnceTheOtherResourcesAreIn) {
-  // Pass 1's packages all come with their first reply, which needs no disk
-  // check; pass 2's large package does.
+  // Whether a small package is checked at all depends on whether its body
+  // came with the first reply, which the machine's timing decides; the
+  // large package of pass 2 is always checked, and finds no room.
   Servers().UseScenario("fullres");
   g_freeSpaceAsks.store(0);
-  g_packageFreeSpaceQuery = &NoFreeSpace;
+  g_packageFreeSpaceQuery = &RoomForSmallPackagesOnly;
   const RunResult run = Run({1});
   g_packageFreeSpaceQuery = nullptr;
 
   EXPECT_EQ(kStatusDiskFull, run.status);
-  EXPECT_EQ(1, g_freeSpaceAsks.load());
+  EXPECT_GE(g_freeSpaceAsks.load(), 1);
   ExpectInstalled("fullres", {L"data/a.dat", L"system/ro.ini", L"UpgradeResList.ini", L"res/small.pak"});
   EXPECT_FALSE(FileExists(Local(L"res/big.pak")));
   ExpectNoPackagesLeft();
