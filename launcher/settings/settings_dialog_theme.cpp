@@ -1,6 +1,7 @@
 #include "settings_dialog_theme.h"
 
 #include <commctrl.h>
+#include <uxtheme.h>
 
 #include "classlib/device_context.h"
 #include "classlib/text.h"
@@ -32,6 +33,19 @@ ThemedSettingsDialog::ThemedSettingsDialog(UINT templateId, HWND parent)
     : classlib::Dialog(templateId, parent),
       background_(CreateSolidBrush(kBackground)),
       panel_(CreateSolidBrush(kPanel)) {}
+
+BOOL ThemedSettingsDialog::OnInitDialog() {
+  const BOOL result = classlib::Dialog::OnInitDialog();
+  for (HWND child = GetWindow(Handle(), GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    wchar_t className[16] = {};
+    GetClassNameW(child, className, 16);
+    const LONG_PTR kind = GetWindowLongPtrW(child, GWL_STYLE) & BS_TYPEMASK;
+    const bool checkOrRadio = kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX || kind == BS_RADIOBUTTON ||
+                              kind == BS_AUTORADIOBUTTON || kind == BS_3STATE || kind == BS_AUTO3STATE;
+    if (lstrcmpiW(className, L"Button") == 0 && checkOrRadio) SetWindowTheme(child, L"", L"");
+  }
+  return result;
+}
 
 HBRUSH ThemedSettingsDialog::OnCtlColor(HDC dc, HWND child, UINT kind) {
   switch (kind) {

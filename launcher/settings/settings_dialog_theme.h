@@ -30,6 +30,10 @@ class ThemedSettingsDialog : public classlib::Dialog {
   explicit ThemedSettingsDialog(UINT templateId, HWND parent = nullptr);
 
  protected:
+  // Binds the controls, then takes the visual style off the check boxes and
+  // radio buttons, which otherwise draw their texts in the style's colour
+  // instead of the theme's.
+  BOOL OnInitDialog() override;
   HBRUSH OnCtlColor(HDC dc, HWND child, UINT kind) override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
