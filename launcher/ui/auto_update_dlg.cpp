@@ -1,0 +1,490 @@
+#include "auto_update_dlg.h"
+
+#include <algorithm>
+
+#include "auto_update_app.h"
+#include "classlib/text.h"
+#include "game_settings_dialog.h"
+#include "game_start.h"
+#include "launcher_message_box.h"
+#include "layered_window.h"
+#include "logger.h"
+#include "ping_results.h"
+#include "private_messages.h"
+#include "round_trip_display.h"
+#include "server_choice.h"
+#include "single_file_fetch.h"
+#include "start_values.h"
+#include "transparent_dlg.h"
+#include "ui_calls.h"
+#include "update_control.h"
+#include "update_status.h"
+#include "zone_info_refresher.h"
+#include "zone_list.h"
+
+CAutoUpdateDlg* g_mainWindow = nullptr;
+
+namespace {
+
+constexpr std::uint16_t kFirstListNumber = 1;
+constexpr std::uint16_t kLastListNumber = 9999;
+constexpr wchar_t kInstalledVersionShown[] = L"1.1.1.1";
+constexpr wchar_t kProgressLabel[] = L"更新进度";
+constexpr RECT kServerTreeRect = {565, 228, 730, 528};
+constexpr UINT kProbeNotify = kProbeNotifyMessage;
+
+constexpr COLORREF kVersionColour = RGB(255, 252, 0);
+constexpr COLORREF kPaleGold = RGB(255, 247, 153);
+constexpr COLORREF kFileColour = RGB(252, 252, 252);
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+
+void Show(classlib::Window& window, bool shown) { ShowWindow(window.Handle(), shown ? SW_SHOW : SW_HIDE); }
+void Enable(classlib::Window& window, bool enabled) { EnableWindow(window.Handle(), enabled ? TRUE : FALSE); }
+
+void DoNothing(void*) {}
+
+}  // namespace
+
+CAutoUpdateDlg::CAutoUpdateDlg(HWND parent, MainWindowOptions options)
+    : CControlContainer(IDD, parent), options_(std::move(options)) {
+  g_mainWindow = this;
+  if (options_.installRoot.empty()) options_.installRoot = theApp.m_installDir;
+  FillMainWindowLayouts(
+      MainWindowControls{&startUpdate_, &startGame_, &stop_, &settings_, &updatingIndicator_, &registration_,
+                         &recharge_, &officialSite_, &forum_, &customerService_, &minimise_, &close_, &download_,
+                         &webPage_, &currentVersion_, &currentFile_, &latestVersion_, &progressLabel_, &totalBar_,
+                         &totalText_, &fileBar_, &fileText_, &statusLine_},
+      layouts_);
+  RouteCommands();
+}
+
+CAutoUpdateDlg::~CAutoUpdateDlg() {
+  if (probes_) probes_->Stop();
+}
+
+classlib::Dialog* CAutoUpdateDlg::CreateForFrame(CTransparentDlg& frame) {
+  return new CAutoUpdateDlg(frame.Handle());
+}
+
+UpdateControl& CAutoUpdateDlg::Controller() const { return *UpdateControl::GetInstance(); }
+
+void CAutoUpdateDlg::RouteCommands() {
+  classlib::CommandRoutes& routes = Routes();
+  routes.OnCommand(1012, BN_CLICKED, [this] { OnStartUpdate(); });
+  routes.OnCommand(1010, BN_CLICKED, [this] { OnStartGame(); });
+  routes.OnCommand(1011, BN_CLICKED, [this] { OnStopAndClose(); });
+  routes.OnCommand(1017, BN_CLICKED, [this] { OnStopAndClose(); });
+  routes.OnCommand(1013, BN_CLICKED, [this] { OnMinimize(); });
+  routes.OnCommand(1018, BN_CLICKED, [this] { OnGameSettings(); });
+}
+
+void CAutoUpdateDlg::DoDataExchange() {
+  BindControl(settings_, 1018);
+  BindControl(startUpdate_, 1012);
+  BindControl(startGame_, 1010);
+  BindControl(serverTree_, 1006);
+  BindControl(stop_, 1011);
+  BindControl(webPage_, 1001);
+  BindControl(fileBar_, 1049);
+  BindControl(fileText_, 1024);
+  BindControl(totalBar_, 1048);
+  BindControl(totalText_, 1015);
+  BindControl(currentVersion_, 1016);
+  BindControl(currentFile_, 1022);
+  BindControl(latestVersion_, 1020);
+  BindControl(progressLabel_, 1968);
+  BindControl(statusLine_, 1021);
+  BindControl(recharge_, 1060);
+  BindControl(registration_, 1005);
+  BindControl(officialSite_, 1056);
+  BindControl(forum_, 1046);
+  BindControl(customerService_, 1061);
+  BindControl(minimise_, 1013);
+  BindControl(close_, 1017);
+  BindControl(updatingIndicator_, 1019);
+  BindControl(download_, 1023);
+}
+
+BOOL CAutoUpdateDlg::OnInitDialog() {
+  uiThreadId_ = GetCurrentThreadId();
+  CControlContainer::OnInitDialog();
+  zoneListPath_ = options_.installRoot + L"zone_info.xml";
+  settingsPath_ = options_.installRoot + L"local.ini";
+  ReadProxySetting(settingsPath_, g_proxyServerIp, g_proxyServerPort);
+  ChangeWindowLong(Handle(), GWL_STYLE, WS_CAPTION, WS_MINIMIZEBOX);
+  SetWindowPos(Handle(), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  SetCloseRoutine(&CAutoUpdateDlg::OnNotifyClose);
+  UpdateControl& control = Controller();
+  control.SetRunHost(this);
+  control.SetBackDownloadServers(this);
+
+  SetBusy(false);
+
+  currentVersion_.textColour = kVersionColour;
+  latestVersion_.textColour = kPaleGold;
+  statusLine_.textColour = kPaleGold;
+  statusLine_.backgroundColour = kKeyColour;
+  InvalidateParentArea(statusLine_.Handle());
+  currentFile_.textColour = kFileColour;
+  progressLabel_.textColour = kWhite;
+  progressLabel_.sizeOffset = 2;
+  SetWindowTextW(progressLabel_.Handle(), kProgressLabel);
+  totalText_.textColour = kPaleGold;
+  totalText_.backgroundColour = kKeyColour;
+  InvalidateParentArea(totalText_.Handle());
+
+  totalBar_.minimum = 0;
+  totalBar_.maximum = 100;
+  totalBar_.leftMargin = totalBar_.rightMargin = totalBar_.topMargin = totalBar_.bottomMargin = 0;
+  totalBar_.SetBitmaps(1160);
+  SetTotalProgress(100);
+
+  fileText_.textColour = kPaleGold;
+  fileText_.backgroundColour = kKeyColour;
+  InvalidateParentArea(fileText_.Handle());
+  fileBar_.minimum = 0;
+  fileBar_.maximum = 100;
+  fileBar_.leftMargin = fileBar_.rightMargin = fileBar_.topMargin = fileBar_.bottomMargin = 0;
+  fileBar_.SetBitmaps(1088);
+  SetFileProgress(100);
+
+  Show(updatingIndicator_, false);
+  serverTree_.Setup(kServerTreeRect, this);
+  documentComplete_ = 0;
+
+  if (options_.refreshZoneList) {
+    RvIniUpdateThread refresher(this, options_.installRoot);
+    refresher.Start();
+    refresher.Join();
+  }
+
+  WaitForSingleObject(control.mutex(), INFINITE);
+  LoadZoneList();
+  ReleaseMutex(control.mutex());
+
+  if (g_backDownload) control.StartBackDownloader();
+  if (g_startMode == StartMode_Update) {
+    Enable(startUpdate_, true);
+    OnStartUpdate();
+  }
+  return TRUE;
+}
+
+void CAutoUpdateDlg::LoadZoneList() {
+  const LastServerChoice last = ReadLastServerChoice(settingsPath_);
+  std::vector<ZoneRecord> records = LoadZoneListFile(zoneListPath_);
+  serverTree_.DeleteAllItems();
+
+  // The probes of the earlier load stop before this load's start: no old
+  // thread stores into a slot that a server of this load now uses.
+  if (probes_) probes_->Stop();
+  ProbeSettings settings;
+  settings.notifyWindow = Handle();
+  settings.ping = options_.ping;
+  settings.intervalMs = options_.probeIntervalMs;
+  probes_ = std::make_unique<ProbeSet>(settings);
+
+  const std::int32_t chosen = FindLastUsedServer(records, last);
+  ServerItem* toSelect = nullptr;
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    auto* item = new ServerItem(records[i]);
+    serverTree_.InsertItem(item, false);
+    probes_->Start(*item);
+    if (static_cast<std::int32_t>(i) == chosen) {
+      toSelect = item;
+      std::lock_guard<std::mutex> guard(lastIdsLock_);
+      m_lastUpdateServerIds = item->updateServerIds;
+    }
+  }
+  if (toSelect != nullptr && toSelect->item != nullptr) {
+    serverTree_.SelectItem(toSelect->item);
+  } else {
+    SetScrollPos(serverTree_.Handle(), SB_VERT, 0, FALSE);
+  }
+  ShowWindow(serverTree_.Handle(), SW_SHOW);
+}
+
+void CAutoUpdateDlg::ReloadZoneList() {
+  ServerItem* selected = serverTree_.SelectedRecord();
+  const std::uint16_t listNumber = selected != nullptr ? selected->listNumber : 0;
+  LoadZoneList();
+  ServerItem* again = serverTree_.FindItemByListNumber(listNumber);
+  if (again != nullptr && again->item != nullptr) serverTree_.SelectItem(again->item);
+}
+
+void CAutoUpdateDlg::OnSelChanged(ServerItem* record, HTREEITEM, RvServerTree*) {
+  RememberServerChoice(settingsPath_, record, Controller().GetStatus());
+}
+
+void CAutoUpdateDlg::OnStartUpdate() {
+  ServerItem* selected = serverTree_.SelectedRecord();
+  if (selected == nullptr) {
+    ShowMessageBox(UpdateStatusText(23));
+    return;
+  }
+  UpdateControl& control = Controller();
+  WaitForSingleObject(control.mutex(), INFINITE);
+  const std::uint16_t listNumber = selected->listNumber;
+  const std::vector<std::uint16_t> ids = selected->updateServerIds;
+  ReleaseMutex(control.mutex());
+  if (listNumber < kFirstListNumber || listNumber > kLastListNumber) {
+    ShowMessageBox(UpdateStatusText(23));
+    return;
+  }
+  LogInfo() << L"set timer ...";
+  ArmStatusPoll();
+  SetBusy(true);
+  control.StartUpdate(ids);
+  LogInfo() << L"set timer end...";
+}
+
+void CAutoUpdateDlg::ArmStatusPoll() {
+  statusPollStopped_.store(false);
+  SetTimer(Handle(), kStatusTimer, kStatusTimerMs, nullptr);
+}
+
+const ControlLayout* CAutoUpdateDlg::ControlTable(bool busy) const {
+  return busy ? layouts_.busyControls : layouts_.idleControls;
+}
+
+void CAutoUpdateDlg::SetBusy(bool busy) {
+  ApplyControlLayout(ControlTable(busy));
+  ApplyButtonLayout(busy ? layouts_.busyButtons : layouts_.idleButtons);
+  SetControlText(&currentVersion_, CurrentVersionText(kInstalledVersionShown), ControlTable(busy));
+  if (busy) {
+    SetTotalProgress(0);
+    Show(startUpdate_, false);
+    Show(startGame_, false);
+    Enable(serverTree_, false);
+  } else {
+    SetTotalProgress(100);
+    Show(startGame_, false);
+    Enable(serverTree_, true);
+    SetTimer(Handle(), kZoneListTimer, kZoneListTimerMs, nullptr);
+  }
+}
+
+void CAutoUpdateDlg::SetControlText(classlib::Window* control, const std::wstring& text, const ControlLayout* table) {
+  if (control == nullptr || control->Handle() == nullptr) return;
+  SetWindowTextW(control->Handle(), text.c_str());
+  if (const std::optional<RECT> rect = FindControlLayout(table, control)) {
+    InvalidateRect(Handle(), &*rect, TRUE);
+  }
+}
+
+void CAutoUpdateDlg::ShowProgress(CBitmapSlider& bar, CTransparentStatic& text, std::int32_t percent) {
+  UiSetSliderPosRecord record = {&bar, percent};
+  SendUiCall(Handle(), kUiSetSliderPos, &record);
+  SetWindowTextW(text.Handle(), classlib::FormatText(L"%d%ls", percent, L"%").c_str());
+  // The rectangle of the busy display, which both displays share.
+  if (const std::optional<RECT> rect = FindControlLayout(layouts_.busyControls, &text)) {
+    InvalidateRect(Handle(), &*rect, TRUE);
+  }
+}
+
+void CAutoUpdateDlg::SetFileProgress(std::int32_t value) {
+  if (!progressGate_.AcceptFile(value)) return;
+  ShowProgress(fileBar_, fileText_, value);
+}
+
+void CAutoUpdateDlg::SetTotalProgress(std::int32_t value) {
+  if (!progressGate_.AcceptTotal(value)) return;
+  ShowProgress(totalBar_, totalText_, value);
+}
+
+void CAutoUpdateDlg::SyncUi(std::int32_t value) {
+  struct {
+    HWND window;
+    std::int32_t value;
+  } argument = {Handle(), value};
+  UiCallFunctionRecord record = {&DoNothing, &argument};
+  SendUiCall(Handle(), kUiCallFunction, &record);
+}
+
+void CAutoUpdateDlg::PostClose(std::int32_t result) { PostCloseRequest(Handle(), result); }
+
+void CAutoUpdateDlg::OnUpdateFinished(bool succeeded) {
+  SetBusy(false);
+  if (succeeded) {
+    Enable(startGame_, true);
+  } else {
+    ShowNewVersionNotice();
+  }
+}
+
+void CAutoUpdateDlg::ShowNewVersionNotice() { ShowMessageBox(UpdateStatusText(24)); }
+
+void CAutoUpdateDlg::FatalMessage(const wchar_t* text) {
+  LogInfo() << L"pcszMessage";
+  ShowLauncherMessageBox(text != nullptr ? text : L"", kBoxOkOnly);
+  ExitProcess(0);
+}
+
+void CAutoUpdateDlg::OnTimer(UINT_PTR id) {
+  if (id == kZoneListTimer) {
+    if (IsWindowVisible(startGame_.Handle())) ReloadZoneList();
+    KillTimer(Handle(), kZoneListTimer);
+    return;
+  }
+  if (id != kStatusTimer) return;
+  if (statusPollStopped_.load()) {
+    KillTimer(Handle(), kStatusTimer);
+    return;
+  }
+  UpdateControl& control = Controller();
+  ControllerStatusSource source(control);
+  PollUpdateStatus(control.GetStatus(), source, *this, displayState_, GetTickCount());
+}
+
+classlib::Window* CAutoUpdateDlg::ControlById(std::int32_t id) {
+  switch (id) {
+    case kControlStartUpdateButton:
+      return &startUpdate_;
+    case kControlStartGameButton:
+      return &startGame_;
+    case kControlStopButton:
+      return &stop_;
+    case kControlUpdatingIndicator:
+      return &updatingIndicator_;
+    case kControlCurrentVersionText:
+      return &currentVersion_;
+    case kControlCurrentFileText:
+      return &currentFile_;
+    case kControlLatestVersionText:
+      return &latestVersion_;
+    case kControlStatusLine:
+      return &statusLine_;
+    default:
+      return nullptr;
+  }
+}
+
+void CAutoUpdateDlg::ShowControl(std::int32_t control, bool shown) {
+  if (classlib::Window* window = ControlById(control)) Show(*window, shown);
+}
+
+void CAutoUpdateDlg::EnableControl(std::int32_t control, bool enabled) {
+  if (classlib::Window* window = ControlById(control)) Enable(*window, enabled);
+}
+
+void CAutoUpdateDlg::SetControlText(std::int32_t control, const std::wstring& text, DisplayLayout layout) {
+  SetControlText(ControlById(control), text, ControlTable(layout == DisplayLayout::Busy));
+}
+
+void CAutoUpdateDlg::KillStatusTimer() {
+  statusPollStopped_.store(true);
+  // A timer can only be killed on its window's thread; from another thread
+  // the flag stops the poll at its next tick.
+  if (GetCurrentThreadId() == uiThreadId_) KillTimer(Handle(), kStatusTimer);
+}
+
+void CAutoUpdateDlg::ShowMessageBox(const std::wstring& text) { ShowLauncherMessageBox(text, kBoxOkOnly); }
+
+void CAutoUpdateDlg::StartGame(bool quiet) {
+  quiet_ = quiet ? 1 : 0;
+  OnStartGame();
+  quiet_ = 0;
+}
+
+void CAutoUpdateDlg::LockController() { WaitForSingleObject(Controller().mutex(), INFINITE); }
+void CAutoUpdateDlg::UnlockController() { ReleaseMutex(Controller().mutex()); }
+
+void CAutoUpdateDlg::OnStartGame() {
+  GameStartSettings settings;
+  settings.installRoot = options_.installRoot;
+  settings.proxyAddress = g_proxyServerIp;
+  settings.proxyPort = g_proxyServerPort;
+  settings.controller = &Controller();
+  settings.passThroughArgs = &g_passThroughArgs;
+  const GameStartOutcome outcome = StartGameForServer(serverTree_.SelectedRecord(), quiet_ != 0, settings);
+  if (outcome.result == GameStartResult::Started) {
+    OnStopAndClose();
+    return;
+  }
+  if (!outcome.boxText.empty()) ShowMessageBox(outcome.boxText);
+}
+
+void CAutoUpdateDlg::OnStopAndClose() {
+  Controller().StopUpdate(kStatusStopped);
+  PostClose(2);
+}
+
+void CAutoUpdateDlg::OnClose() { OnStopAndClose(); }
+
+void CAutoUpdateDlg::OnNotifyClose(void* frame, LPARAM result) {
+  if (g_gameSettingsDialog != nullptr) g_gameSettingsDialog->EndDialog(0);
+  UpdateControl::GetInstance()->StopUpdate(kStatusSucceeded);
+  LogInfo() << L"CAutoUpdateDlg::OnNotifyClose called!";
+  if (frame != nullptr) static_cast<CTransparentDlg*>(frame)->EndDialog(result);
+}
+
+void CAutoUpdateDlg::OnGameSettings() {
+  CGameSettingsDialog dialog(options_.installRoot);
+  dialog.DoModal();
+}
+
+void CAutoUpdateDlg::OnMinimize() {
+  if (g_frameDialog == nullptr) return;
+  SendMessageW(g_frameDialog->Handle(), WM_SYSCOMMAND, SC_MINIMIZE, 0);
+}
+
+bool CAutoUpdateDlg::AskContinueAnyway(const wchar_t* text) {
+  return ShowLauncherMessageBox(text != nullptr ? text : L"", kBoxOkCancel) == 1;
+}
+
+void CAutoUpdateDlg::EndProcess() {
+  PostMessageW(Handle(), WM_QUIT, 0, 0);
+  ExitProcess(0);
+}
+
+void CAutoUpdateDlg::RestartOuterLauncher() {
+  // The restart of the outer launcher comes with the launcher hand-over.
+  LogError() << L"no outer launcher to restart";
+  KillStatusTimer();
+  EndProcess();
+}
+
+std::vector<std::uint16_t> CAutoUpdateDlg::LastUpdateServerIds() {
+  std::lock_guard<std::mutex> guard(lastIdsLock_);
+  return m_lastUpdateServerIds;
+}
+
+std::int32_t CAutoUpdateDlg::PingResult(std::uint16_t slot) { return RoundTripOfSlot(slot); }
+
+bool CAutoUpdateDlg::FindUpdateServerIds(std::uint16_t listNumber, std::vector<std::uint16_t>& ids) {
+  ServerItem* record = serverTree_.FindItemByListNumber(listNumber);
+  if (record == nullptr) return false;
+  ids = record->updateServerIds;
+  return true;
+}
+
+LRESULT CAutoUpdateDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case kUiCallMessage:
+      if (AcceptUiCall(wParam, lParam)) RunUiCall(static_cast<std::uint32_t>(wParam), reinterpret_cast<void*>(lParam));
+      return 0;
+    case kPostCloseMessage:
+      if (CloseRoutine routine = AcceptCloseRequest(wParam)) routine(g_frameDialog, lParam);
+      return 0;
+    case kProbeNotify:
+      if (wParam == kProbeNotifyRepaintTree) {
+        treeRepaintRequests_.fetch_add(1);
+        InvalidateRect(serverTree_.Handle(), nullptr, TRUE);
+      }
+      return 0;
+    case WM_TIMER:
+      OnTimer(wParam);
+      return CControlContainer::WindowProc(message, wParam, lParam);
+    case WM_CLOSE:
+      OnClose();
+      return 0;
+    case WM_DESTROY:
+      // No probe thread stores or sends once the window is gone.
+      if (probes_) probes_->Stop();
+      KillTimer(Handle(), kStatusTimer);
+      KillTimer(Handle(), kZoneListTimer);
+      return CControlContainer::WindowProc(message, wParam, lParam);
+    default:
+      return CControlContainer::WindowProc(message, wParam, lParam);
+  }
+}

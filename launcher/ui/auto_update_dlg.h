@@ -1,0 +1,183 @@
+// The launcher's main window: the colour-keyed dialog (template 9) that lies
+// over the layered frame and carries every control the player uses. It
+// loads the zone list into the server tree, starts the probes, starts and
+// polls the update (timer 1, every 100 ms) and turns the update's status
+// into bars, texts, boxes and finally the game start; timer 2 reloads the
+// zone list once after each return to the idle display. UI thread only,
+// except the CWndCallBack and IUpdateRunHost operations that say otherwise.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "back_downloader.h"
+#include "bitmap_slider.h"
+#include "bmp_button.h"
+#include "control_container.h"
+#include "control_layout.h"
+#include "main_window_layout.h"
+#include "probe_threads.h"
+#include "server_tree.h"
+#include "transparent_static.h"
+#include "update_display.h"
+#include "update_run_host.h"
+#include "wnd_callback.h"
+
+class CTransparentDlg;
+class UpdateControl;
+
+// What differs between the launcher and a test of the window.
+struct MainWindowOptions {
+  // The installation root with a trailing "\"; empty: the application's.
+  std::wstring installRoot;
+  // Refresh zone_info.xml from the zone-list servers before loading it.
+  bool refreshZoneList = true;
+  // The probe threads' round-trip measurement; none: PingHost.
+  PingFunction ping = nullptr;
+  DWORD probeIntervalMs = kProbeIntervalMs;
+};
+
+class CAutoUpdateDlg : public CControlContainer,
+                       public CWndCallBack,
+                       public ITreeCtrlSink,
+                       public IUpdateDisplay,
+                       public IUpdateRunHost,
+                       public IBackDownloadServers {
+ public:
+  enum { IDD = 9 };
+  static constexpr UINT_PTR kStatusTimer = 1;
+  static constexpr UINT kStatusTimerMs = 100;
+  static constexpr UINT_PTR kZoneListTimer = 2;
+  static constexpr UINT kZoneListTimerMs = 5000;
+
+  explicit CAutoUpdateDlg(HWND parent = nullptr, MainWindowOptions options = MainWindowOptions());
+  ~CAutoUpdateDlg() override;
+
+  // The frame's factory of the launcher's main window.
+  static classlib::Dialog* CreateForFrame(CTransparentDlg& frame);
+
+  void LoadZoneList();
+  void ReloadZoneList();
+  void OnStartUpdate();
+  // Starts timer 1, the status poll.
+  void ArmStatusPoll();
+  void SetBusy(bool busy);
+  void OnStartGame();
+  void OnStopAndClose();
+  void OnClose();
+  void OnMinimize();
+  void OnGameSettings();
+  // The close routine that message 0x465 runs on the window's thread.
+  static void OnNotifyClose(void* frame, LPARAM result);
+
+  // Sets the control's text and repaints the window under the control's
+  // rectangle in `table` (the texts are transparent).
+  virtual void SetControlText(classlib::Window* control, const std::wstring& text, const ControlLayout* table);
+  virtual void ShowNewVersionNotice();
+
+  // CWndCallBack
+  void SyncUi(std::int32_t value) override;
+  void SetFileProgress(std::int32_t value) override;
+  void SetTotalProgress(std::int32_t value) override;
+  void PostClose(std::int32_t result) override;
+  void OnUpdateFinished(bool succeeded) override;
+  void FatalMessage(const wchar_t* text) override;
+
+  // ITreeCtrlSink
+  void OnSelChanged(ServerItem* record, HTREEITEM row, RvServerTree* tree) override;
+
+  // IUpdateDisplay (the status poll's decisions act through these)
+  void ShowControl(std::int32_t control, bool shown) override;
+  void EnableControl(std::int32_t control, bool enabled) override;
+  void SetControlText(std::int32_t control, const std::wstring& text, DisplayLayout layout) override;
+  // Also IUpdateRunHost's: may be called from an update thread.
+  void KillStatusTimer() override;
+  void ShowMessageBox(const std::wstring& text) override;
+  void StartGame(bool quiet) override;
+  void LockController() override;
+  void UnlockController() override;
+
+  // IUpdateRunHost (called on the update run's thread)
+  bool AskContinueAnyway(const wchar_t* text) override;
+  void EndProcess() override;
+  void RestartOuterLauncher() override;
+
+  // IBackDownloadServers (called on the background downloader's thread)
+  std::vector<std::uint16_t> LastUpdateServerIds() override;
+  std::int32_t PingResult(std::uint16_t slot) override;
+  bool FindUpdateServerIds(std::uint16_t listNumber, std::vector<std::uint16_t>& ids) override;
+
+  RvServerTree& serverTree() { return serverTree_; }
+  const std::wstring& zoneListPath() const { return zoneListPath_; }
+  const std::wstring& settingsPath() const { return settingsPath_; }
+  // Repaint requests (message 0x466) that the window has handled.
+  std::uint32_t treeRepaintRequests() const { return treeRepaintRequests_.load(); }
+
+  // Update-server ids of the last used server, filled by LoadZoneList.
+  std::vector<std::uint16_t> m_lastUpdateServerIds;
+
+ protected:
+  void DoDataExchange() override;
+  BOOL OnInitDialog() override;
+  void OnOK() override {}
+  void OnCancel() override {}
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnTimer(UINT_PTR id);
+  void RouteCommands();
+  classlib::Window* ControlById(std::int32_t id);
+  const ControlLayout* ControlTable(bool busy) const;
+  // Shows `percent` on a bar and its text, repainting under the text.
+  void ShowProgress(CBitmapSlider& bar, CTransparentStatic& text, std::int32_t percent);
+  UpdateControl& Controller() const;
+
+  MainWindowOptions options_;
+
+  CBmpButton startUpdate_;
+  CBmpButton recharge_;
+  CBmpButton startGame_;
+  CBmpButton registration_;
+  CBmpButton officialSite_;
+  CBmpButton forum_;
+  CBmpButton customerService_;
+  CBmpButton minimise_;
+  CBmpButton close_;
+  CBmpButton stop_;
+  CBmpButton updatingIndicator_;
+  CBmpButton settings_;
+  CBmpButton download_;
+  classlib::Window webPage_;
+  CBitmapSlider fileBar_;
+  CTransparentStatic fileText_;
+  CBitmapSlider totalBar_;
+  CTransparentStatic totalText_;
+  CTransparentStatic progressLabel_;
+  CTransparentStatic currentVersion_;
+  CTransparentStatic currentFile_;
+  CTransparentStatic latestVersion_;
+  CTransparentStatic statusLine_;
+  std::uint8_t quiet_ = 0;
+  std::uint8_t documentComplete_ = 0;
+  RvServerTree serverTree_;
+  std::wstring zoneListPath_;
+  std::wstring settingsPath_;
+
+  MainWindowLayouts layouts_ = {};
+  ProgressDisplayGate progressGate_;
+  UpdateDisplayState displayState_;
+  std::unique_ptr<ProbeSet> probes_;
+  std::mutex lastIdsLock_;
+  std::atomic<bool> statusPollStopped_{false};
+  std::atomic<std::uint32_t> treeRepaintRequests_{0};
+  DWORD uiThreadId_ = 0;
+};
+
+// The main window, set by its constructor and never cleared.
+extern CAutoUpdateDlg* g_mainWindow;

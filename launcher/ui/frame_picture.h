@@ -1,0 +1,16 @@
+// The frame's picture: a PNG resource of the resource library decoded by GDI+
+// with its alpha channel. GDI+ must be running.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+#include <memory>
+
+// Decodes resource `id` of type `type` from `module` through a stream on a
+// movable memory block that the stream owns and the image keeps. None when
+// the resource is missing or empty, or a step fails before an image object
+// exists; a decoding problem that GDI+ reports later surfaces when drawing.
+std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type);

@@ -1,0 +1,192 @@
+#include "transparent_dlg.h"
+
+#include "classlib/application.h"
+#include "classlib/resource_module.h"
+#include "frame_picture.h"
+#include "launcher_message_box.h"
+#include "layered_window.h"
+#include "logger.h"
+#include "system_error_exit.h"
+
+CTransparentDlg* g_frameDialog = nullptr;
+
+namespace {
+
+constexpr wchar_t kGameTitle[] = L"Varnholt";
+constexpr wchar_t kStartFailureText[] = L"应用程序初始化失败.";
+constexpr UINT kIconId = 128;
+
+std::uint32_t LastError() { return static_cast<std::uint32_t>(GetLastError()); }
+
+}  // namespace
+
+CTransparentDlg::CTransparentDlg(MainWindowFactory makeMainWindow)
+    : Dialog(IDD, nullptr), makeMainWindow_(makeMainWindow), icon_(classlib::LoadIconResource(kIconId)) {
+  g_frameDialog = this;
+}
+
+CTransparentDlg::~CTransparentDlg() {
+  // The back bitmap goes before the memory context that holds it: the
+  // context puts its original bitmap back first.
+  memoryDc_.reset();
+  backBitmap_.Reset();
+  image_.reset();
+  Destroy();
+}
+
+bool CTransparentDlg::LoadPngResource() {
+  HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG");
+  if (module == nullptr) return false;
+  image_ = LoadImageResource(module, kPictureId, L"PNG");
+  return image_ != nullptr;
+}
+
+int CTransparentDlg::OnCreate(CREATESTRUCTW* create) {
+  if (Dialog::OnCreate(create) == -1) return -1;
+  // The application's main window: dialogs raised on this thread without a
+  // parent belong to the frame.
+  classlib::Application::SetMainWindow(Handle());
+  LogInfo() << L"start CAutoUpdateDlg::IDD!";
+  mainWindow_ = makeMainWindow_ != nullptr ? makeMainWindow_(*this) : nullptr;
+  if (mainWindow_ != nullptr && mainWindow_->Create(Handle())) {
+    LogInfo() << L"Create CAutoUpdateDlg::IDD Success!";
+    ShowWindow(mainWindow_->Handle(), SW_SHOW);
+    LogInfo() << L"show CAutoUpdateDlg Success!";
+    return 0;
+  }
+  const DWORD error = GetLastError();
+  LogInfo() << L"Create CAutoUpdateDlg::IDD error occured!";
+  LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
+  ShowSystemErrorAndExit(error);
+}
+
+BOOL CTransparentDlg::OnInitDialog() {
+  Dialog::OnInitDialog();
+  SetWindowTextW(Handle(), kGameTitle);
+  ChangeWindowLong(Handle(), GWL_STYLE, WS_CAPTION, WS_MINIMIZEBOX);
+  dragFlag_ = 1;
+  SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
+  blend_ = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+
+  if (!LoadPngResource()) {
+    ShowLauncherMessageBox(kStartFailureText, kBoxOkOnly);
+    return FALSE;
+  }
+  if (!ChangeWindowLong(Handle(), GWL_EXSTYLE, 0, WS_EX_LAYERED)) {
+    LogInfo() << L"UpdateLayerdWindow::SetWindowLong error occured!";
+    LogInfo() << L"Error code = " << LastError();
+    return FALSE;
+  }
+
+  HDC screen = GetDC(Handle());
+  memoryDc_ = std::make_unique<classlib::MemoryDC>(screen);
+  if (!backBitmap_.Create32()) {
+    const DWORD error = GetLastError();
+    LogInfo() << L"m_hBackBmp.CreateDIB error occured!";
+    LogInfo() << L" Error code = " << static_cast<std::uint32_t>(error);
+    ShowSystemErrorAndExit(error);
+  }
+  memoryDc_->Select(backBitmap_.Get());
+
+  {
+    Gdiplus::Graphics graphics(memoryDc_->Get());
+    const Gdiplus::Status status = graphics.DrawImage(image_.get(), 0, 0, kPictureWidth, kPictureHeight);
+    if (status != Gdiplus::Ok) {
+      const DWORD error = GetLastError();
+      LogInfo() << L"graph.DrawImage error occured!";
+      LogInfo() << L"drawStatus = " << static_cast<std::int32_t>(status) << L" | Error code = "
+                << static_cast<std::uint32_t>(error);
+      ShowSystemErrorAndExit(error);
+    }
+  }
+  if (!UpdateLayered(screen)) FailLayeredUpdate();
+  ReleaseDC(Handle(), screen);
+  layeredReady_ = true;
+  // The layered update gave the frame the picture's size: the main window
+  // takes its place inside it now, not only at the next move.
+  KeepMainWindowInPlace();
+  return TRUE;
+}
+
+bool CTransparentDlg::UpdateLayered(HDC screen) {
+  RECT frame = {};
+  GetWindowRect(Handle(), &frame);
+  POINT destination = {frame.left, frame.top};
+  SIZE size = {kPictureWidth, kPictureHeight};
+  POINT source = {0, 0};
+  return CallUpdateLayeredWindow(Handle(), screen, &destination, &size, memoryDc_->Get(), &source, 0, &blend_,
+                                 ULW_ALPHA);
+}
+
+void CTransparentDlg::FailLayeredUpdate() {
+  const DWORD error = GetLastError();
+  LogInfo() << L"UpdateLayerdWindow error occured!";
+  LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
+  ShowSystemErrorAndExit(error);
+}
+
+void CTransparentDlg::OnPaint() {
+  DefaultProc(WM_PAINT, 0, 0);
+  LogInfo() << L"TransparentDlg OnPaint called!";
+  // Without the picture on the screen (it did not load, or the layered style
+  // could not be set) there is nothing to update: the frame stays a plain
+  // dialog instead of ending the launcher with a meaningless error.
+  if (!layeredReady_) return;
+  HDC screen = GetDC(Handle());
+  const bool updated = UpdateLayered(screen);
+  ReleaseDC(Handle(), screen);
+  if (!updated) FailLayeredUpdate();
+}
+
+void CTransparentDlg::KeepMainWindowInPlace() {
+  if (mainWindow_ == nullptr || mainWindow_->Handle() == nullptr) return;
+  RECT frame = {};
+  GetWindowRect(Handle(), &frame);
+  const int left = frame.left + kInsetLeft;
+  const int top = frame.top + kInsetTop;
+  MoveWindow(mainWindow_->Handle(), left, top, (frame.right - kInsetRight) - left,
+             (frame.bottom - kInsetBottom) - top, TRUE);
+}
+
+void CTransparentDlg::OnMove() { KeepMainWindowInPlace(); }
+
+bool CTransparentDlg::OnSysCommand(WPARAM command) {
+  const UINT showCommand = (command & 0xFFF0) == SC_MINIMIZE  ? SW_SHOWMINIMIZED
+                           : (command & 0xFFF0) == SC_RESTORE ? SW_RESTORE
+                                                              : 0;
+  if (showCommand == 0) return false;
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof(placement);
+  GetWindowPlacement(Handle(), &placement);
+  placement.showCmd = showCommand;
+  SetWindowPlacement(Handle(), &placement);
+  // The main window is owned by the frame and goes and comes with it. Not
+  // every system hides owned windows with their owner, so say it.
+  ShowOwnedPopups(Handle(), showCommand == SW_RESTORE);
+  return true;
+}
+
+LRESULT CTransparentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      OnPaint();
+      return 0;
+    case WM_MOVE: {
+      const LRESULT result = DefaultProc(message, wParam, lParam);
+      OnMove();
+      return result;
+    }
+    case WM_SYSCOMMAND:
+      if (OnSysCommand(wParam)) return 0;
+      break;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<LRESULT>(icon_);
+    case WM_NCHITTEST:
+      if (dragFlag_ != 0) return HTCAPTION;
+      break;
+    default:
+      break;
+  }
+  return Dialog::WindowProc(message, wParam, lParam);
+}

@@ -1,0 +1,82 @@
+// The launcher's frame: a caption-less dialog (template 1154) that shows the
+// PNG picture 1153 with its alpha channel as a per-pixel-alpha layered window.
+// It creates the main window when it is created itself and keeps it glued
+// 10 pixels right and 20 down of its own corner, 20 x 30 pixels smaller. The
+// start-up runs it modally; the launcher's life on the UI thread is its modal
+// loop, which only the main window's closing ends. UI thread only.
+#pragma once
+
+#include <windows.h>
+#include <objidl.h>
+
+#include <gdiplus.h>
+
+#include <cstdint>
+#include <memory>
+
+#include "classlib/device_context.h"
+#include "classlib/dialog.h"
+#include "dib.h"
+
+class CTransparentDlg;
+
+// Makes the main window object (not yet its window) for the frame; the frame
+// creates the window from the object's template, owned by the frame.
+using MainWindowFactory = classlib::Dialog* (*)(CTransparentDlg& frame);
+
+class CTransparentDlg : public classlib::Dialog {
+ public:
+  enum { IDD = 1154 };
+  static constexpr UINT kPictureId = 1153;
+  static constexpr int kPictureWidth = 1122;
+  static constexpr int kPictureHeight = 692;
+  // Where the main window lies inside the frame's window rectangle.
+  static constexpr int kInsetLeft = 10;
+  static constexpr int kInsetTop = 20;
+  static constexpr int kInsetRight = 10;
+  static constexpr int kInsetBottom = 10;
+
+  explicit CTransparentDlg(MainWindowFactory makeMainWindow);
+  ~CTransparentDlg() override;
+
+  // Decodes PNG resource 1153 of the resource library into the image.
+  bool LoadPngResource();
+
+  // The main window (it lives until the process ends), or none before the
+  // frame's creation.
+  classlib::Dialog* mainWindow() const { return mainWindow_; }
+  // Set once the picture has been put on the screen as a layered window:
+  // only then does a repaint update the layered window.
+  bool layeredReady() const { return layeredReady_; }
+
+ protected:
+  BOOL OnInitDialog() override;
+  // Enter and Esc never end the frame.
+  void OnOK() override {}
+  void OnCancel() override {}
+  int OnCreate(CREATESTRUCTW* create) override;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  void OnPaint();
+  void OnMove();
+  bool OnSysCommand(WPARAM command);
+  // Puts the back bitmap on the screen at the frame's position.
+  bool UpdateLayered(HDC screen);
+  // Logs the failed layered update and ends the process.
+  [[noreturn]] void FailLayeredUpdate();
+  void KeepMainWindowInPlace();
+
+  MainWindowFactory makeMainWindow_;
+  HICON icon_;
+  BLENDFUNCTION blend_ = {};
+  std::unique_ptr<classlib::MemoryDC> memoryDc_;
+  CDIB backBitmap_;
+  std::unique_ptr<Gdiplus::Image> image_;
+  classlib::Dialog* mainWindow_ = nullptr;
+  std::int32_t dragFlag_ = 0;
+  bool layeredReady_ = false;
+};
+
+// The frame, set by its constructor and never cleared.
+extern CTransparentDlg* g_frameDialog;

@@ -1,0 +1,363 @@
+// The launcher's main window inside its frame, on a UI thread of its own:
+// the zone list in the server tree, the probes, the remembered server, and
+// what the status poll shows for every status code. Driven from the test
+// thread with messages, as from outside; the update controller's status is
+// set by the test.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "auto_update_dlg.h"
+#include "launcher_message_box.h"
+#include "ping_results.h"
+#include "temp_dir.h"
+#include "update_control.h"
+#include "update_status.h"
+#include "window_test_support.h"
+#include "file_bytes.h"
+#include "screen_capture.h"
+#include "x_screenshot.h"
+#include <sstream>
+
+namespace {
+
+MainWindowOptions g_options;
+
+classlib::Dialog* MakeMainWindow(CTransparentDlg& frame) { return new CAutoUpdateDlg(frame.Handle(), g_options); }
+
+// Every probe answers with its host's number: host "10.0.0.7" answers 7 ms.
+std::int32_t FakePing(const char* host) {
+  const std::string text = host;
+  return std::atoi(text.substr(text.rfind('.') + 1).c_str());
+}
+
+std::mutex g_boxLock;
+std::vector<std::wstring> g_boxes;
+std::int32_t RecordBox(const std::wstring& text, std::int32_t) {
+  std::lock_guard<std::mutex> guard(g_boxLock);
+  g_boxes.push_back(text);
+  return 1;
+}
+std::vector<std::wstring> Boxes() {
+  std::lock_guard<std::mutex> guard(g_boxLock);
+  return g_boxes;
+}
+
+struct ServerSpec {
+  int zone;
+  int id;
+  std::string name;
+  std::string address;
+  std::vector<int> updateIds;
+};
+
+void WriteZoneList(const std::wstring& path, const std::vector<ServerSpec>& servers) {
+  std::ostringstream file;
+  file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ServerSection><ZoneList>\n";
+  int zone = -1;
+  for (const ServerSpec& s : servers) {
+    if (s.zone != zone) {
+      if (zone != -1) file << "</Zone>\n";
+      zone = s.zone;
+      file << "<Zone id=\"" << zone << "\" name=\"zone" << zone << "\">\n";
+    }
+    file << "<Server id=\"" << s.id << "\" name=\"" << s.name << "\">";
+    for (int id : s.updateIds) file << "<UpdateServerId>" << id << "</UpdateServerId>";
+    file << "<Ip>" << s.address << "</Ip><Port>7000</Port><DumpServerIP>dump" << s.id
+         << "</DumpServerIP><DumpServerPort>21</DumpServerPort><DumpCurrentDir>/d" << s.id
+         << "</DumpCurrentDir></Server>\n";
+  }
+  if (zone != -1) file << "</Zone>\n";
+  file << "</ZoneList></ServerSection>\n";
+  WriteFileBytes(path, file.str());
+}
+
+std::vector<ServerSpec> TwoZonesOfTwo() {
+  return {{1, 11, "Aster", "10.0.0.21", {1}},
+          {1, 12, "Birch", "10.0.0.150", {1, 2}},
+          {2, 21, "Cedar", "10.0.0.40", {2, 3}},
+          {2, 22, "\xE6\x9D\xBE\xE6\x9E\x97", "10.0.0.0", {}}};
+}
+
+std::wstring ReadKey(const std::wstring& ini, const wchar_t* key) {
+  wchar_t value[256] = {};
+  GetPrivateProfileStringW(L"ServerSection", key, L"<none>", value, 256, ini.c_str());
+  return value;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseResourceLibrary();
+    SetLauncherMessageBoxHook(&RecordBox);
+    {
+      std::lock_guard<std::mutex> guard(g_boxLock);
+      g_boxes.clear();
+    }
+    UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+    g_options = MainWindowOptions();
+    g_options.installRoot = dir_.path();
+    g_options.refreshZoneList = false;
+    g_options.ping = &FakePing;
+    g_options.probeIntervalMs = 50;
+  }
+  void TearDown() override {
+    if (started_) {
+    EXPECT_EQ(run_.Close(), 2);
+  }
+    SetLauncherMessageBoxHook(nullptr);
+  }
+
+  CAutoUpdateDlg& Start() {
+    started_ = run_.Start(&MakeMainWindow);
+    EXPECT_TRUE(started_);
+    return *g_mainWindow;
+  }
+
+  // The tree's rows as (list number, ping slot, name) in order.
+  std::vector<ServerItem*> Rows() {
+    std::vector<ServerItem*> rows;
+    OnWindowThread(run_.mainWindow(), [&] {
+      RvServerTree& tree = g_mainWindow->serverTree();
+      for (HTREEITEM row = tree.GetRootItem(); row != nullptr; row = tree.GetNextSiblingItem(row)) {
+        rows.push_back(reinterpret_cast<ServerItem*>(tree.GetItemData(row)));
+      }
+    });
+    return rows;
+  }
+  ServerItem* Selected() {
+    ServerItem* selected = nullptr;
+    OnWindowThread(run_.mainWindow(), [&] { selected = g_mainWindow->serverTree().SelectedRecord(); });
+    return selected;
+  }
+
+  TempDir dir_{L"mainwnd"};
+  FrameRun run_;
+  bool started_ = false;
+};
+
+TEST_F(MainWindowTest, TwoZonesOfTwoServersGiveRowsAndProbeSlotsOneToFour) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  for (auto& slot : g_pingResults) slot.store(0);
+  CAutoUpdateDlg& window = Start();
+  const std::vector<ServerItem*> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i]->listNumber, i + 1);
+    EXPECT_EQ(rows[i]->pingSlot, i + 1);
+  }
+  EXPECT_EQ(rows[0]->name, L"Aster");
+  EXPECT_EQ(rows[3]->name, L"\u677E\u6797");
+  EXPECT_EQ(rows[2]->zoneId, 2);
+  EXPECT_EQ(rows[1]->updateServerIds, (std::vector<std::uint16_t>{1, 2}));
+  EXPECT_TRUE(rows[3]->updateServerIds.empty());
+
+  // Each probe stores its answer in its slot and asks for a repaint.
+  EXPECT_TRUE(WaitUntil([] {
+    return g_pingResults[1].load() == 21 && g_pingResults[2].load() == 150 && g_pingResults[3].load() == 40 &&
+           g_pingResults[4].load() == 0;
+  }));
+  EXPECT_EQ(g_pingResults[5].load(), 0);
+  EXPECT_TRUE(WaitUntil([&] { return window.treeRepaintRequests() >= 8; }));
+  EXPECT_TRUE(WaitUntil([&] { return window.serverTree().paintCount() >= 2; }));
+  // Nothing selected: nothing remembered.
+  EXPECT_EQ(Selected(), nullptr);
+  EXPECT_TRUE(window.m_lastUpdateServerIds.empty());
+}
+
+TEST_F(MainWindowTest, TheLastUsedServerIsSelectedAgain) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  const std::wstring ini = dir_ / L"local.ini";
+  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"2", ini.c_str());
+  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"21", ini.c_str());
+  CAutoUpdateDlg& window = Start();
+  ServerItem* selected = Selected();
+  ASSERT_NE(selected, nullptr);
+  EXPECT_EQ(selected->listNumber, 3);
+  EXPECT_EQ(window.m_lastUpdateServerIds, (std::vector<std::uint16_t>{2, 3}));
+  EXPECT_EQ(window.serverTree().selectedListNumber(), 3);
+}
+
+TEST_F(MainWindowTest, AnUnknownLastServerSelectsNothing) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  const std::wstring ini = dir_ / L"local.ini";
+  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"2", ini.c_str());
+  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"99", ini.c_str());
+  CAutoUpdateDlg& window = Start();
+  EXPECT_EQ(Rows().size(), 4u);
+  EXPECT_EQ(Selected(), nullptr);
+  EXPECT_TRUE(window.m_lastUpdateServerIds.empty());
+  EXPECT_EQ(GetScrollPos(window.serverTree().Handle(), SB_VERT), 0);
+}
+
+TEST_F(MainWindowTest, AMissingZoneListGivesAnEmptyTree) {
+  Start();
+  EXPECT_TRUE(Rows().empty());
+  // Starting without a server asks for one and starts nothing.
+  OnWindowThread(run_.mainWindow(), [] { g_mainWindow->OnStartUpdate(); });
+  EXPECT_EQ(Boxes(), std::vector<std::wstring>{L"没有选中服务器"});
+  EXPECT_EQ(UpdateControl::GetInstance()->GetStatus(), kStatusChecking);
+}
+
+TEST_F(MainWindowTest, MoreThanAHundredServersAllListedOnlyTheFirstNinetyNineProbed) {
+  std::vector<ServerSpec> servers;
+  for (int i = 1; i <= 105; ++i) servers.push_back({1 + i / 10, i, "s" + std::to_string(i), "10.1.0." + std::to_string(i % 200), {1}});
+  WriteZoneList(dir_ / L"zone_info.xml", servers);
+  for (auto& slot : g_pingResults) slot.store(0);
+  Start();
+  const std::vector<ServerItem*> rows = Rows();
+  ASSERT_EQ(rows.size(), 105u);
+  EXPECT_EQ(rows[104]->listNumber, 105);
+  EXPECT_TRUE(WaitUntil([] { return g_pingResults[99].load() == 99; }));
+  EXPECT_EQ(g_pingResults[0].load(), 0);
+}
+
+TEST_F(MainWindowTest, AnAddressWithABlankKeepsItsSlot) {
+  WriteZoneList(dir_ / L"zone_info.xml", {{1, 1, "Blank", "10.0.0.33 7", {1}}, {1, 2, "Next", "10.0.0.44", {1}}});
+  for (auto& slot : g_pingResults) slot.store(0);
+  Start();
+  // The probe's host is the whole address; its slot stays the server's.
+  EXPECT_TRUE(WaitUntil([] { return g_pingResults[1].load() == 33 && g_pingResults[2].load() == 44; }));
+  EXPECT_EQ(g_pingResults[7].load(), 0);
+}
+
+TEST_F(MainWindowTest, ASelectionIsRememberedExceptWhileUpdating) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  Start();
+  const std::wstring ini = dir_ / L"local.ini";
+  std::vector<ServerItem*> rows = Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  OnWindowThread(run_.mainWindow(), [&] { g_mainWindow->serverTree().SelectItem(rows[1]->item); });
+  EXPECT_EQ(ReadKey(ini, L"LastZoneId"), L"1");
+  EXPECT_EQ(ReadKey(ini, L"LastServerId"), L"12");
+  EXPECT_EQ(ReadKey(ini, L"FtpServerIP"), L"dump12");
+  EXPECT_EQ(ReadKey(ini, L"FtpServerPort"), L"21");
+  EXPECT_EQ(ReadKey(ini, L"FtpCurrentDir"), L"/d12");
+
+  UpdateControl::GetInstance()->SetStatus(kStatusUpdating);
+  OnWindowThread(run_.mainWindow(), [&] { g_mainWindow->serverTree().SelectItem(rows[2]->item); });
+  EXPECT_EQ(ReadKey(ini, L"LastServerId"), L"12");
+  UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+}
+
+// One row per status code: what the poll shows and does.
+struct StatusRow {
+  std::int32_t status;
+  int startGameShown;    // -1: not looked at
+  int startUpdateShown;
+  int indicatorShown;
+  int stopEnabled;
+  bool pollStops;
+  const wchar_t* box;    // the first box, or null for none
+};
+
+TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  const std::wstring ini = dir_ / L"local.ini";
+  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"1", ini.c_str());
+  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"11", ini.c_str());
+  Start();
+  const HWND main = run_.mainWindow();
+  const HWND startGame = GetDlgItem(main, 1010), startUpdate = GetDlgItem(main, 1012);
+  const HWND indicator = GetDlgItem(main, 1019), stop = GetDlgItem(main, 1011);
+  SetLockedFileName(L"D:\\game\\locked.dll");
+
+  // The game program is missing: a game start shows the start failure box.
+  const wchar_t* noGame = L"启动游戏失败！无法找到游戏启动所需文件！";
+  const StatusRow rows[] = {
+      {0, 1, 0, 0, 1, true, noGame},
+      {1, -1, -1, -1, -1, false, nullptr},
+      {2, 0, 1, 0, 1, true, L"没有获取到版本信息和更新地址"},
+      {3, 0, 1, 0, 1, true, L"当前版本未开启"},
+      {4, 0, 1, 0, 1, true, L"异常错误"},
+      {5, 1, 0, 0, 1, true, noGame},
+      {6, -1, -1, -1, -1, false, nullptr},
+      {7, 0, 1, 0, 1, true, L"网络错误"},
+      {8, 0, 1, 0, 1, true, L"文件更新失败，请稍后重试"},
+      {9, 0, 1, 0, 1, true, L"文件更新失败，请稍后重试"},
+      {10, -1, -1, -1, -1, false, nullptr},
+      {11, -1, -1, -1, -1, false, nullptr},
+      {12, -1, -1, -1, 0, false, nullptr},
+      {13, -1, -1, -1, -1, false, nullptr},
+      {14, -1, -1, -1, -1, false, nullptr},
+      {15, 0, 1, 0, 1, true, L"文件校验失败,请重新升级"},
+      {16, 0, 1, 0, 1, true, L"文件更新失败,可能是网络问题，请稍后重试"},
+      {17, 0, 1, 0, 1, true, L"文件更新失败,磁盘剩余空间不足"},
+      {18, 1, 0, 0, 1, true, nullptr},
+      {19, 0, 1, 0, 1, true, L"请先关闭其他正在运行的客户端"},
+      {20, -1, -1, -1, -1, false, nullptr},
+      {21, 0, 1, 0, 1, true,
+       L"D:\\game\\locked.dll更新失败，\r\n无法删除旧版本的文件，该文件可能被其它进程锁定，\r\n请尝试关闭该进程或重新启动电脑后再进行更新。"},
+      {22, -1, -1, -1, -1, false, nullptr},
+      {24, -1, -1, -1, -1, false, nullptr},
+  };
+  for (const StatusRow& row : rows) {
+    SCOPED_TRACE(row.status);
+    {
+      std::lock_guard<std::mutex> guard(g_boxLock);
+      g_boxes.clear();
+    }
+    // The busy display with the poll armed, as after a press of the start
+    // button; then one tick of the poll.
+    OnWindowThread(main, [] {
+      g_mainWindow->SetBusy(true);
+      ShowWindow(GetDlgItem(g_mainWindow->Handle(), 1019), SW_SHOW);
+      EnableWindow(GetDlgItem(g_mainWindow->Handle(), 1011), TRUE);
+      g_mainWindow->ArmStatusPoll();
+    });
+    UpdateControl::GetInstance()->SetStatus(row.status);
+    SendMessageW(main, WM_TIMER, CAutoUpdateDlg::kStatusTimer, 0);
+
+    if (row.startGameShown >= 0) { EXPECT_EQ(IsWindowVisible(startGame) != FALSE, row.startGameShown == 1); }
+    if (row.startUpdateShown >= 0) { EXPECT_EQ(IsWindowVisible(startUpdate) != FALSE, row.startUpdateShown == 1); }
+    if (row.indicatorShown >= 0) { EXPECT_EQ(IsWindowVisible(indicator) != FALSE, row.indicatorShown == 1); }
+    if (row.stopEnabled >= 0) { EXPECT_EQ(IsWindowEnabled(stop) != FALSE, row.stopEnabled == 1); }
+    const std::vector<std::wstring> boxes = Boxes();
+    if (row.box == nullptr) {
+      EXPECT_TRUE(boxes.empty()) << boxes.front();
+    } else {
+      ASSERT_FALSE(boxes.empty());
+      EXPECT_EQ(boxes.front(), row.box);
+    }
+    // A poll that stopped has no timer left to kill.
+    BOOL timerLeft = FALSE;
+    OnWindowThread(main, [&] { timerLeft = KillTimer(g_mainWindow->Handle(), CAutoUpdateDlg::kStatusTimer); });
+    EXPECT_EQ(timerLeft == FALSE, row.pollStops);
+  }
+  UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+}
+
+TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  const std::wstring ini = dir_ / L"local.ini";
+  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"1", ini.c_str());
+  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"12", ini.c_str());
+  Start();
+  const HWND main = run_.mainWindow();
+  ASSERT_TRUE(WaitUntil([] { return g_pingResults[3].load() == 40; }));
+  RECT frame = {};
+  GetWindowRect(run_.frame(), &frame);
+  const Picture idle = CaptureXScreen(frame);
+  ASSERT_GT(idle.width, 0);
+  SaveScreenshotPng(idle, L"main_window_idle.png");
+  { HDC dc = GetDC(main); fprintf(stderr, "surface pixel %06lx\n", GetPixel(dc, 300, 100)); ReleaseDC(main, dc); }
+
+  UpdateControl::GetInstance()->SetStatus(kStatusUpdating);
+  OnWindowThread(main, [] {
+    g_mainWindow->SetBusy(true);
+    g_mainWindow->SetTotalProgress(42);
+    g_mainWindow->SetFileProgress(73);
+    g_mainWindow->SetControlText(kControlStatusLine, L"下载速度：1250KB/s", DisplayLayout::Busy);
+  });
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  const Picture busy = CaptureXScreen(frame);
+  ASSERT_GT(busy.width, 0);
+  SaveScreenshotPng(busy, L"main_window_busy.png");
+  UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+}
+
+}  // namespace
