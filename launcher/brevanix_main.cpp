@@ -2,8 +2,10 @@
 #include <windows.h>
 
 #include "auto_update_app.h"
+#include "launcher_frame.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
+  SetLauncherFrameRunner(&RunLauncherFrame);
   theApp.InitInstance();
   return theApp.ExitInstance();
 }

@@ -5,6 +5,13 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:?usage: build.sh i686|x86_64}; shift
 build="${BREVANIX_BUILD_DIR:-$root/build/$arch}"
+# The test build's update hosts are loopback ports that the launcher's
+# end-to-end test serves (below the system's ephemeral port range).
+test_hosts=()
+if [ "$arch" = x86_64 ]; then
+  test_hosts=(-DBREVANIX_UPDATE_HOST_A=127.0.0.1:24811 -DBREVANIX_UPDATE_HOST_B=127.0.0.1:24812
+              -DBREVANIX_UPDATE_HOST_C=127.0.0.1:24813 -DBREVANIX_UPDATE_HOST_D=127.0.0.1:24814)
+fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" "$@" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" "${test_hosts[@]}" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -6,12 +6,12 @@
 #include "classlib/text.h"
 #include "game_settings_dialog.h"
 #include "game_start.h"
+#include "launcher_handover.h"
 #include "launcher_message_box.h"
 #include "layered_window.h"
 #include "logger.h"
 #include "ping_results.h"
 #include "private_messages.h"
-#include "round_trip_display.h"
 #include "server_choice.h"
 #include "single_file_fetch.h"
 #include "start_values.h"
@@ -116,7 +116,7 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
   SetCloseRoutine(&CAutoUpdateDlg::OnNotifyClose);
   UpdateControl& control = Controller();
   control.SetRunHost(this);
-  control.SetBackDownloadServers(this);
+  control.SetBackDownloadServers(&backDownloadServers_);
 
   SetBusy(false);
 
@@ -192,10 +192,10 @@ void CAutoUpdateDlg::LoadZoneList() {
     probes_->Start(*item);
     if (static_cast<std::int32_t>(i) == chosen) {
       toSelect = item;
-      std::lock_guard<std::mutex> guard(lastIdsLock_);
       m_lastUpdateServerIds = item->updateServerIds;
     }
   }
+  backDownloadServers_.Update(records, toSelect != nullptr ? &m_lastUpdateServerIds : nullptr);
   if (toSelect != nullptr && toSelect->item != nullptr) {
     serverTree_.SelectItem(toSelect->item);
   } else {
@@ -437,26 +437,7 @@ void CAutoUpdateDlg::EndProcess() {
   ExitProcess(0);
 }
 
-void CAutoUpdateDlg::RestartOuterLauncher() {
-  // The restart of the outer launcher comes with the launcher hand-over.
-  LogError() << L"no outer launcher to restart";
-  KillStatusTimer();
-  EndProcess();
-}
-
-std::vector<std::uint16_t> CAutoUpdateDlg::LastUpdateServerIds() {
-  std::lock_guard<std::mutex> guard(lastIdsLock_);
-  return m_lastUpdateServerIds;
-}
-
-std::int32_t CAutoUpdateDlg::PingResult(std::uint16_t slot) { return RoundTripOfSlot(slot); }
-
-bool CAutoUpdateDlg::FindUpdateServerIds(std::uint16_t listNumber, std::vector<std::uint16_t>& ids) {
-  ServerItem* record = serverTree_.FindItemByListNumber(listNumber);
-  if (record == nullptr) return false;
-  ids = record->updateServerIds;
-  return true;
-}
+void CAutoUpdateDlg::RestartOuterLauncher() { ::RestartOuterLauncher(Controller(), *this); }
 
 LRESULT CAutoUpdateDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -12,11 +12,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "back_downloader.h"
+#include "back_download_servers.h"
 #include "bitmap_slider.h"
 #include "bmp_button.h"
 #include "control_container.h"
@@ -47,8 +46,7 @@ class CAutoUpdateDlg : public CControlContainer,
                        public CWndCallBack,
                        public ITreeCtrlSink,
                        public IUpdateDisplay,
-                       public IUpdateRunHost,
-                       public IBackDownloadServers {
+                       public IUpdateRunHost {
  public:
   enum { IDD = 9 };
   static constexpr UINT_PTR kStatusTimer = 1;
@@ -108,18 +106,14 @@ class CAutoUpdateDlg : public CControlContainer,
   void EndProcess() override;
   void RestartOuterLauncher() override;
 
-  // IBackDownloadServers (called on the background downloader's thread)
-  std::vector<std::uint16_t> LastUpdateServerIds() override;
-  std::int32_t PingResult(std::uint16_t slot) override;
-  bool FindUpdateServerIds(std::uint16_t listNumber, std::vector<std::uint16_t>& ids) override;
-
   RvServerTree& serverTree() { return serverTree_; }
   const std::wstring& zoneListPath() const { return zoneListPath_; }
   const std::wstring& settingsPath() const { return settingsPath_; }
   // Repaint requests (message 0x466) that the window has handled.
   std::uint32_t treeRepaintRequests() const { return treeRepaintRequests_.load(); }
 
-  // Update-server ids of the last used server, filled by LoadZoneList.
+  // Update-server ids of the last used server, filled by LoadZoneList (the
+  // background downloader reads its own copy of them).
   std::vector<std::uint16_t> m_lastUpdateServerIds;
 
  protected:
@@ -173,7 +167,8 @@ class CAutoUpdateDlg : public CControlContainer,
   ProgressDisplayGate progressGate_;
   UpdateDisplayState displayState_;
   std::unique_ptr<ProbeSet> probes_;
-  std::mutex lastIdsLock_;
+  // What the background downloader's thread reads of the zone list.
+  ZoneListBackDownloadServers backDownloadServers_;
   std::atomic<bool> statusPollStopped_{false};
   std::atomic<std::uint32_t> treeRepaintRequests_{0};
   DWORD uiThreadId_ = 0;

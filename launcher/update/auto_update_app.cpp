@@ -1,6 +1,10 @@
 #include "auto_update_app.h"
 
+#include <winsock2.h>
 #include <windows.h>
+#include <objidl.h>
+
+#include <gdiplus.h>
 #include <commctrl.h>
 #include <shellapi.h>
 
@@ -15,6 +19,7 @@
 #include "resource_library.h"
 #include "single_instance.h"
 #include "start_values.h"
+#include "winsock_startup.h"
 
 CAutoUpdateApp theApp;
 
@@ -85,7 +90,13 @@ bool CAutoUpdateApp::InitInstance() {
     FreeResourceLibrary();
     return false;
   }
-  // Start-up step to come with the window: start GDI+.
+  Gdiplus::GdiplusStartupInput gdiplusInput;
+  ULONG_PTR gdiplusToken = 0;
+  if (Gdiplus::GdiplusStartup(&gdiplusToken, &gdiplusInput, nullptr) != Gdiplus::Ok) {
+    FreeResourceLibrary();
+    ReleaseLauncherIdMapping();
+    return false;
+  }
 
   const std::wstring programPath = GetExePath(MAX_PATH);
   m_moduleDir = programPath.substr(0, programPath.rfind(L'\\'));
@@ -93,12 +104,14 @@ bool CAutoUpdateApp::InitInstance() {
   // anywhere else takes its own folder as the installation.
   m_installDir = InstallRootFor(m_moduleDir + L"\\");
 
-  // Start-up steps to come with the window: start Windows Sockets 2.2 before
-  // the frame, shut down GDI+ and clean up the sockets after it.
+  StartupWinsock();
+  // The frame and its GDI+ picture end inside the runner, before GDI+ does.
   if (g_frameRunner) g_frameRunner();
 
+  Gdiplus::GdiplusShutdown(gdiplusToken);
   FreeResourceLibrary();
   ReleaseLauncherIdMapping();
+  WSACleanup();
   return false;
 }
 

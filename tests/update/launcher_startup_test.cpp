@@ -184,15 +184,14 @@ TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
     std::wstring arguments;
     std::vector<std::wstring> expected;  // "$exe" stands for the program's path, "$dir" for its folder
   } cases[] = {
+      // A copy in "temp" with its resource library shows the launcher's
+      // window: tests/window runs that start end to end.
       {L"player's start without the resource library", false, false, L"",
        {L"INFO:nupdate: 0", L"INFO:filename: $exe", L"INFO:argc:1", argumentsStep, copyStep,
         L"ERROR:create tmep file error 2 : $dirBrevanix.dll", copyFailed}},
       {L"restart after a self-update", false, false, L"-r Restart x",
        {L"INFO:PARAM OUT:-r", L"INFO:nupdate: 2", L"INFO:filename: $exe", L"INFO:create mutex sucess", L"INFO:argc:4",
         argumentsStep + L"x", copyStep, L"ERROR:create tmep file error 2 : $dirBrevanix.dll", copyFailed}},
-      {L"copy in temp", true, true, L"-c update -backdownload",
-       {L"INFO:PARAM OUT:-c", L"INFO:nupdate: 1", L"INFO:filename: $exe", L"INFO:create mutex sucess", L"INFO:argc:4",
-        argumentsStep + L"-backdownload"}},
       {L"copy in temp without its resource library", true, false, L"-u update",
        {L"INFO:PARAM OUT:-u", L"INFO:nupdate: 3", L"INFO:filename: $exe", L"INFO:create mutex sucess", L"INFO:argc:3",
         argumentsStep, L"ERROR:Brevanix.dll error code : 126"}},
