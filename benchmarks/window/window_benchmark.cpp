@@ -23,6 +23,7 @@
 #include "auto_update_dlg.h"
 #include "classlib/resource_module.h"
 #include "private_messages.h"
+#include "process_windows.h"
 #include "transparent_dlg.h"
 #include "ui_calls.h"
 #include "update_control.h"
@@ -52,25 +53,6 @@ struct Search {
   const wchar_t* title;
   HWND found;
 };
-
-HWND FindProcessWindow(DWORD process, const wchar_t* title) {
-  Search search = {process, title, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t text[64] = {};
-        GetWindowTextW(window, text, 64);
-        if (owner == s->process && IsWindowVisible(window) && lstrcmpW(text, s->title) == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
 
 // The visible window of the process that `owner` owns (the launcher's main
 // window), or the owner itself when it owns none.

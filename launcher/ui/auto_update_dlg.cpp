@@ -43,6 +43,24 @@ void Enable(classlib::Window& window, bool enabled) { EnableWindow(window.Handle
 
 void DoNothing(void*) {}
 
+constexpr UINT kTotalBarBitmap = 1160;
+constexpr UINT kFileBarBitmap = 1088;
+
+// A text drawn on the key colour, so the window beneath shows around it.
+void SetKeyedText(CTransparentStatic& text, COLORREF colour) {
+  text.textColour = colour;
+  text.backgroundColour = kKeyColour;
+  InvalidateParentArea(text.Handle());
+}
+
+// A percent bar over its whole bitmap.
+void SetUpBar(CBitmapSlider& bar, UINT filledBitmap) {
+  bar.minimum = 0;
+  bar.maximum = 100;
+  bar.leftMargin = bar.rightMargin = bar.topMargin = bar.bottomMargin = 0;
+  bar.SetBitmaps(filledBitmap);
+}
+
 }  // namespace
 
 CAutoUpdateDlg::CAutoUpdateDlg(HWND parent, MainWindowOptions options)
@@ -122,30 +140,16 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
 
   currentVersion_.textColour = kVersionColour;
   latestVersion_.textColour = kPaleGold;
-  statusLine_.textColour = kPaleGold;
-  statusLine_.backgroundColour = kKeyColour;
-  InvalidateParentArea(statusLine_.Handle());
+  SetKeyedText(statusLine_, kPaleGold);
   currentFile_.textColour = kFileColour;
   progressLabel_.textColour = kWhite;
   progressLabel_.sizeOffset = 2;
   SetWindowTextW(progressLabel_.Handle(), kProgressLabel);
-  totalText_.textColour = kPaleGold;
-  totalText_.backgroundColour = kKeyColour;
-  InvalidateParentArea(totalText_.Handle());
-
-  totalBar_.minimum = 0;
-  totalBar_.maximum = 100;
-  totalBar_.leftMargin = totalBar_.rightMargin = totalBar_.topMargin = totalBar_.bottomMargin = 0;
-  totalBar_.SetBitmaps(1160);
+  SetKeyedText(totalText_, kPaleGold);
+  SetUpBar(totalBar_, kTotalBarBitmap);
   SetTotalProgress(100);
-
-  fileText_.textColour = kPaleGold;
-  fileText_.backgroundColour = kKeyColour;
-  InvalidateParentArea(fileText_.Handle());
-  fileBar_.minimum = 0;
-  fileBar_.maximum = 100;
-  fileBar_.leftMargin = fileBar_.rightMargin = fileBar_.topMargin = fileBar_.bottomMargin = 0;
-  fileBar_.SetBitmaps(1088);
+  SetKeyedText(fileText_, kPaleGold);
+  SetUpBar(fileBar_, kFileBarBitmap);
   SetFileProgress(100);
 
   Show(updatingIndicator_, false);

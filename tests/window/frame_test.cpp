@@ -8,6 +8,7 @@
 #include "control_container.h"
 #include "launcher_message_box.h"
 #include "screen_capture.h"
+#include "screen_input.h"
 #include "x_screenshot.h"
 #include "transparent_dlg.h"
 #include "window_test_support.h"
@@ -46,24 +47,6 @@ void ExpectMainWindowInPlace(HWND frame, HWND main) {
   EXPECT_EQ(inner.top, outer.top + 20);
   EXPECT_EQ(inner.right, outer.right - 10);
   EXPECT_EQ(inner.bottom, outer.bottom - 10);
-}
-
-void PressKey(WORD key) {
-  INPUT inputs[2] = {};
-  inputs[0].type = INPUT_KEYBOARD;
-  inputs[0].ki.wVk = key;
-  inputs[1] = inputs[0];
-  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(2, inputs, sizeof(INPUT));
-}
-
-void MouseAt(int x, int y, DWORD buttons) {
-  INPUT input = {};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-  input.mi.dy = MulDiv(y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | buttons;
-  SendInput(1, &input, sizeof(INPUT));
 }
 
 bool IsNavy(COLORREF colour) {
@@ -140,10 +123,10 @@ TEST_F(FrameTest, AMoveKeepsTheMainWindowInPlace) {
   // A drag with the mouse on the frame's top edge, above the main window.
   const RECT before = WindowRect(frame);
   SetForegroundWindow(frame);
-  MouseAt(before.left + 500, before.top + 10, 0);
-  MouseAt(before.left + 500, before.top + 10, MOUSEEVENTF_LEFTDOWN);
-  for (int step = 1; step <= 10; ++step) MouseAt(before.left + 500 + step * 6, before.top + 10 + step * 4, 0);
-  MouseAt(before.left + 560, before.top + 50, MOUSEEVENTF_LEFTUP);
+  MoveMouseTo(POINT{before.left + 500, before.top + 10});
+  PressLeft();
+  for (int step = 1; step <= 10; ++step) MoveMouseTo(POINT{before.left + 500 + step * 6, before.top + 10 + step * 4});
+  ReleaseLeft();
   EXPECT_TRUE(WaitUntil([&] { return WindowRect(frame).left == before.left + 60; }))
       << WindowRect(frame).left;
   EXPECT_EQ(WindowRect(frame).top, before.top + 40);

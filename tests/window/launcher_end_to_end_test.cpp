@@ -13,6 +13,7 @@
 
 #include "file_bytes.h"
 #include "log_lines.h"
+#include "process_windows.h"
 #include "screen_capture.h"
 #include "x_screenshot.h"
 
@@ -24,30 +25,6 @@ std::wstring Environment(const wchar_t* name) {
   wchar_t value[4096] = {};
   const DWORD length = GetEnvironmentVariableW(name, value, 4096);
   return length > 0 && length < 4096 ? std::wstring(value, length) : std::wstring();
-}
-
-struct WindowSearch {
-  DWORD process;
-  HWND found;
-};
-
-HWND FindLauncherFrame(DWORD processId) {
-  WindowSearch search = {processId, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<WindowSearch*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t title[32] = {};
-        GetWindowTextW(window, title, 32);
-        if (owner == s->process && IsWindowVisible(window) && lstrcmpW(title, L"Varnholt") == 0) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 TEST(LauncherEndToEnd, UpdatesFromItsWindowAndStartsTheGame) {
@@ -72,7 +49,7 @@ TEST(LauncherEndToEnd, UpdatesFromItsWindowAndStartsTheGame) {
   const DWORD begin = GetTickCount();
   while (frame == nullptr && GetTickCount() - begin < kUpdateWaitMs &&
          WaitForSingleObject(process.hProcess, 50) == WAIT_TIMEOUT) {
-    frame = FindLauncherFrame(process.dwProcessId);
+    frame = FindProcessWindow(process.dwProcessId, L"Varnholt");
   }
   if (frame != nullptr) {
     RECT rect = {};
