@@ -18,6 +18,8 @@ set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 # Builds one GoogleTest program and registers it as one CTest test that runs
 # under Wine. Tests that use fixed kernel-object names share one prefix with
 # every other test: give them a RESOURCE_LOCK so they never run at once.
+# Tests that show windows, take the focus or send input hold the lock
+# screen_input, so no other test's window takes the focus or the cursor from them.
 function(brevanix_add_test)
   cmake_parse_arguments(T "NO_GTEST_MAIN" "NAME;TIMEOUT"
                         "SOURCES;LIBS;LABELS;RESOURCE_LOCK;ARGS" ${ARGN})
