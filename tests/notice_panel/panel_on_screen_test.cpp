@@ -9,6 +9,7 @@
 
 #include "pixels.h"
 #include "screen_capture.h"
+#include "shown_dialog.h"
 
 namespace {
 
@@ -38,22 +39,8 @@ struct Observation {
   Picture screenshot;
 };
 
-HWND FindPanel(DWORD threadId) {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      threadId,
-      [](HWND window, LPARAM param) -> BOOL {
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        if (IsWindowVisible(window) && lstrcmpW(className, L"#32770") == 0) {
-          *reinterpret_cast<HWND*>(param) = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
+// The panel is the dialog that the calling thread shows.
+HWND FindPanel(DWORD threadId) { return FindShownDialog(threadId); }
 
 void Observe(HWND panel, Observation& seen) {
   seen.seen = true;
