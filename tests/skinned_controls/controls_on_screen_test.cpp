@@ -141,6 +141,16 @@ TEST_F(ControlsOnScreen, ButtonShowsTheFaceOfEachStateAndRepaintsOnlyWhenHoverCh
   Settle();
   EXPECT_EQ(button.draws, before);
 
+  // Leaving: one repaint back to the normal face.
+  before = button.draws;
+  MoveMouseTo(kFarAway);
+  ASSERT_TRUE(PumpUntil([&] { return shown() == normal; }, 10000));
+  Settle();
+  EXPECT_FALSE(button.Hover());
+  EXPECT_EQ(button.draws, before + 1);
+  MoveMouseTo(inside);
+  ASSERT_TRUE(PumpUntil([&] { return shown() == hover; }, 10000));
+
   // Held down: the pressed face; released: a click and the hover face again.
   PressLeft();
   ASSERT_TRUE(PumpUntil([&] { return shown() == pressed; }, 10000)) << "pressed face";
@@ -158,14 +168,10 @@ TEST_F(ControlsOnScreen, ButtonShowsTheFaceOfEachStateAndRepaintsOnlyWhenHoverCh
   Settle();
   EXPECT_EQ(host_.buttonCodes, (std::vector<UINT>{BN_CLICKED, BN_CLICKED, BN_CLICKED}));
 
-  // Leaving: one repaint back to the normal face.
-  Settle();
-  before = button.draws;
+  // Leaving: the normal face again.
   MoveMouseTo(kFarAway);
   ASSERT_TRUE(PumpUntil([&] { return shown() == normal; }, 10000));
-  Settle();
   EXPECT_FALSE(button.Hover());
-  EXPECT_EQ(button.draws, before + 1);
 
   // Disabled: its own face, or without one the normal face.
   EnableWindow(handle, FALSE);

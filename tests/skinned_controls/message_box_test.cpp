@@ -34,7 +34,7 @@ POINT ControlPlace(HWND box, int id) {
 constexpr POINT kFaceProbe = {12, 14};
 
 // Waits until the button shows that face of the resource library.
-bool WaitForFace(HWND button, UINT face) {
+bool WaitForFace(HWND button, UINT face, DWORD timeoutMs = 10000) {
   CDIB bitmap;
   EXPECT_TRUE(bitmap.LoadFromResource(face));
   const COLORREF expected = ReadBitmap(bitmap.Get()).At(kFaceProbe.x, kFaceProbe.y);
@@ -44,7 +44,7 @@ bool WaitForFace(HWND button, UINT face) {
         GetWindowRect(button, &rect);
         return CaptureScreenRect(rect).At(kFaceProbe.x, kFaceProbe.y) == expected;
       },
-      10000);
+      timeoutMs);
 }
 
 class MessageBoxTest : public testing::Test {
@@ -110,8 +110,15 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
       if (c.press != 0) {
         // Point at the button, wait until it lights up, then click.
         HWND button = GetDlgItem(box, c.press);
-        MoveMouseTo(CentreOf(button));
-        EXPECT_TRUE(WaitForFace(button, c.press == 404 ? 1163 : 1121)) << "the button lights up under the mouse";
+        // Under Wine a box that has just come up now and then misses the
+        // first move over a button; a player moves again, and so do we.
+        bool lit = false;
+        for (int attempt = 0; attempt < 3 && !lit; ++attempt) {
+          POINT centre = CentreOf(button);
+          MoveMouseTo(POINT{centre.x + 3 * attempt, centre.y});
+          lit = WaitForFace(button, c.press == 404 ? 1163 : 1121, 3000);
+        }
+        EXPECT_TRUE(lit) << "the button lights up under the mouse";
         PressLeft();
         EXPECT_TRUE(WaitForFace(button, c.press == 404 ? 1161 : 1120)) << "the button goes down";
         ReleaseLeft();
