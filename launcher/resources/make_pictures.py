@@ -19,6 +19,17 @@ import sys
 KEY = (0, 255, 0)
 
 
+def blend(a, b, t):
+    """Colour a moved the share t (clamped to 0..1) of the way to b."""
+    t = max(0.0, min(1.0, t))
+    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
+
+
+def mix(a, b, t):
+    """blend() rounded to whole channel values, for a pixel."""
+    return tuple(int(round(c)) for c in blend(a, b, t))
+
+
 def _bmp_rows_24(width, height, pixel):
     """Bottom-up rows of 24-bit BGR pixels, each padded to 4 bytes."""
     pad = (4 - (width * 3) % 4) % 4

@@ -17,8 +17,8 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "launcher", "resources"))
-from make_pictures import KEY, write_bmp  # noqa: E402
-from make_skinned_controls import _near_segment, edge_distance, inside_rounded, mix, not_key  # noqa: E402
+from make_pictures import KEY, mix, write_bmp  # noqa: E402
+from make_skinned_controls import _near_segment, edge_distance, inside_rounded, not_key  # noqa: E402
 
 GLYPH = (250, 246, 232)
 

@@ -20,7 +20,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "launcher", "resources"))
-from make_pictures import KEY, write_bmp  # noqa: E402
+from make_pictures import KEY, mix, write_bmp  # noqa: E402
 
 BOX_WIDTH, BOX_HEIGHT = 360, 185
 BUTTON_WIDTH, BUTTON_HEIGHT = 94, 28
@@ -28,11 +28,6 @@ BAR_WIDTH, BAR_HEIGHT = 410, 12
 
 GOLD = (214, 170, 72)
 GOLD_DARK = (120, 88, 30)
-
-
-def mix(a, b, t):
-    t = max(0.0, min(1.0, t))
-    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
 
 
 def not_key(colour):

@@ -15,7 +15,7 @@ stay the same along the bar.
 
 import os
 
-from make_pictures import write_bmp
+from make_pictures import mix, write_bmp
 
 CELL = 12
 COLUMNS = 9
@@ -34,14 +34,10 @@ AMBER_DEEP = (168, 104, 22)
 PALE_GOLD = (255, 234, 170)
 
 
-def _mix(a, b, t):
-    return tuple(int(round(a[i] + (b[i] - a[i]) * t)) for i in range(3))
-
-
 # Per look: body from, body to (across the cell), rim, glyph.
 LOOKS = (
     (SLATE_LIGHT, SLATE, GOLD_DIM, GOLD),
-    (_mix(SLATE_LIGHT, PALE_GOLD, 0.18), SLATE_LIGHT, GOLD, AMBER),
+    (mix(SLATE_LIGHT, PALE_GOLD, 0.18), SLATE_LIGHT, GOLD, AMBER),
     (AMBER, AMBER_DEEP, PALE_GOLD, NAVY),
 )
 
@@ -52,7 +48,7 @@ def _track(across):
         return NAVY
     if across == CELL // 2 or across == CELL // 2 - 1:
         return GROOVE_LINE
-    return _mix(GROOVE, NAVY, abs(across - (CELL - 1) / 2) / (CELL / 2))
+    return mix(GROOVE, NAVY, abs(across - (CELL - 1) / 2) / (CELL / 2))
 
 
 def _button(x, y, look, direction):
@@ -73,7 +69,7 @@ def _button(x, y, look, direction):
     step = along - first if direction in ("up", "left") else first + 2 - along
     if 0 <= step <= 2 and abs(across - centre) <= step + 0.5:
         return glyph
-    return _mix(body_from, body_to, y / last if direction in ("left", "right") else x / last)
+    return mix(body_from, body_to, y / last if direction in ("left", "right") else x / last)
 
 
 def _thumb(x, y, look, vertical):
@@ -87,13 +83,13 @@ def _thumb(x, y, look, vertical):
     if along in (0, last):
         return NAVY if across in (1, last - 1) else rim
     if across in (1, last - 1):
-        return _mix(rim, body_to, 0.35)
+        return mix(rim, body_to, 0.35)
     if along in (1, last - 1) and across in (2, last - 2):
-        return _mix(rim, body_to, 0.35)
+        return mix(rim, body_to, 0.35)
     # A lit ridge down the middle of the body.
     if across == CELL // 2 - 1:
-        return _mix(body_from, glyph, 0.35)
-    return _mix(body_from, body_to, across / last)
+        return mix(body_from, glyph, 0.35)
+    return mix(body_from, body_to, across / last)
 
 
 def _size_box(x, y, at_right):
@@ -101,7 +97,7 @@ def _size_box(x, y, at_right):
     gx = x if at_right else CELL - 1 - x
     if (gx + y) >= CELL + 2 and (gx % 3 == 1) and (y % 3 == 1):
         return GOLD
-    return _mix(GROOVE, NAVY, 0.5)
+    return mix(GROOVE, NAVY, 0.5)
 
 
 # What each column draws, from the cell pixel (x, y) and the row's look.

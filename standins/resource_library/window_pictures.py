@@ -20,7 +20,7 @@ import os
 import struct
 import zlib
 
-from make_pictures import KEY, write_bmp
+from make_pictures import KEY, blend, write_bmp
 
 WIDTH = 1122
 HEIGHT = 692
@@ -39,11 +39,6 @@ GOLD = (214, 170, 74)
 GOLD_LIGHT = (255, 226, 140)
 GOLD_DEEP = (140, 98, 34)
 SLATE = (44, 58, 86)
-
-
-def _mix(a, b, t):
-    t = min(1.0, max(0.0, t))
-    return tuple(a[i] + (b[i] - a[i]) * t for i in range(3))
 
 
 def _rounded_distance(x, y, left, top, right, bottom, radius):
@@ -109,10 +104,10 @@ EMBLEM = (930, 392, 128)
 
 
 def _body_colour(x, y):
-    colour = _mix(NAVY_TOP, NAVY_BOTTOM, y / HEIGHT)
+    colour = blend(NAVY_TOP, NAVY_BOTTOM, y / HEIGHT)
     # A soft glow behind the title.
     glow = max(0.0, 1.0 - math.hypot((x - WIDTH / 2) / 520.0, (y - 90) / 120.0))
-    colour = _mix(colour, (46, 64, 110), glow * 0.55)
+    colour = blend(colour, (46, 64, 110), glow * 0.55)
     return colour
 
 
@@ -120,23 +115,23 @@ def _title_band(x, y, colour):
     # The band's lower rule, a double gold line across the frame.
     if 150 <= y <= 151 and 40 <= x <= WIDTH - 40:
         fade = min(1.0, (x - 40) / 140.0, (WIDTH - 40 - x) / 140.0)
-        return _mix(colour, GOLD, fade)
+        return blend(colour, GOLD, fade)
     if y == 154 and 120 <= x <= WIDTH - 120:
         fade = min(1.0, (x - 120) / 140.0, (WIDTH - 120 - x) / 140.0)
-        return _mix(colour, GOLD_DEEP, fade)
+        return blend(colour, GOLD_DEEP, fade)
     if TITLE.ink(x, y):
         t = (y - TITLE.top) / TITLE.height
-        return _mix(GOLD_LIGHT, GOLD_DEEP, t)
+        return blend(GOLD_LIGHT, GOLD_DEEP, t)
     # A dark outline around the letters.
     if TITLE.top - 2 <= y <= TITLE.top + TITLE.height + 2 and TITLE.left - 2 <= x <= TITLE.left + TITLE.width + 2:
         for dx, dy in ((2, 2), (3, 3)):
             if TITLE.ink(x - dx, y - dy):
-                return _mix(colour, (0, 0, 8), 0.7)
+                return blend(colour, (0, 0, 8), 0.7)
     # Small diamonds at both ends of the title.
     for cx in (TITLE.left - 40, TITLE.left + TITLE.width + 40):
         d = abs(x - cx) + abs(y - (TITLE.top + TITLE.height // 2))
         if d <= 9:
-            return _mix(GOLD_LIGHT, GOLD, d / 9.0)
+            return blend(GOLD_LIGHT, GOLD, d / 9.0)
     return colour
 
 
@@ -146,12 +141,12 @@ def _panels(x, y, colour):
     for left, top, right, bottom, radius in PANELS:
         d = _rounded_distance(x, y, left, top, right, bottom, radius)
         if d <= 0.0:
-            inner = _mix(PANEL, (24, 36, 64), (bottom - y) / max(1, bottom - top) * 0.6)
+            inner = blend(PANEL, (24, 36, 64), (bottom - y) / max(1, bottom - top) * 0.6)
             if d > -1.5:
-                return _mix(PANEL_EDGE, GOLD, 0.3)
+                return blend(PANEL_EDGE, GOLD, 0.3)
             return inner
         if d < 3.0:  # a faint shadow around each panel
-            return _mix(colour, (2, 4, 10), (3.0 - d) / 3.0 * 0.6)
+            return blend(colour, (2, 4, 10), (3.0 - d) / 3.0 * 0.6)
     return colour
 
 
@@ -161,10 +156,10 @@ def _start_plate(x, y, colour):
     if d > r + 2:
         return colour
     if d > r:
-        return _mix(GOLD_DEEP, colour, (d - r) / 2.0)
+        return blend(GOLD_DEEP, colour, (d - r) / 2.0)
     if d > r - 4:
-        return _mix(GOLD_LIGHT, GOLD_DEEP, (d - (r - 4)) / 4.0)
-    return _mix((30, 44, 78), (10, 14, 28), d / r)
+        return blend(GOLD_LIGHT, GOLD_DEEP, (d - (r - 4)) / 4.0)
+    return blend((30, 44, 78), (10, 14, 28), d / r)
 
 
 def _emblem(x, y, colour):
@@ -173,7 +168,7 @@ def _emblem(x, y, colour):
     if d > r + 3:
         return colour
     if d > r:
-        return _mix(GOLD, colour, (d - r) / 3.0)
+        return blend(GOLD, colour, (d - r) / 3.0)
     if d > r - 3:
         return GOLD
     if r - 12 < d <= r - 9:
@@ -183,11 +178,11 @@ def _emblem(x, y, colour):
     far = 12 + 26 * math.cos(u / 36.0) + 4 * math.sin(u / 7.0)
     near = 56 + 14 * math.sin(u / 23.0 + 1.0)
     if v > near:
-        return _mix((18, 22, 36), (6, 8, 14), (v - near) / 60.0)
+        return blend((18, 22, 36), (6, 8, 14), (v - near) / 60.0)
     if v > far:
         snow = v < far + 5 and far < -6
-        return (200, 210, 228) if snow else _mix(SLATE, (20, 28, 46), (v - far) / 60.0)
-    sky = _mix((60, 84, 140), (14, 20, 40), (v + r) / (2.0 * r))
+        return (200, 210, 228) if snow else blend(SLATE, (20, 28, 46), (v - far) / 60.0)
+    sky = blend((60, 84, 140), (14, 20, 40), (v + r) / (2.0 * r))
     # A few stars.
     if (int(x) * 7919 + int(y) * 104729) % 997 == 0:
         return (235, 235, 210)
@@ -206,16 +201,16 @@ def frame_pixel(x, y):
         ds = _rounded_distance(x + 0.5, y - 2.5, left, top, right, bottom, RADIUS)
         alpha = max(0.0, 1.0 - ds / SHADOW) ** 2 * 110 if ds > 0 else 110
         if d < 1.0:  # the soft edge of the body itself
-            body = _mix(GOLD_DEEP, GOLD, 0.5)
+            body = blend(GOLD_DEEP, GOLD, 0.5)
             a = (1.0 - d) * 255 + d * alpha
             return tuple(int(c) for c in body) + (int(a),)
         return (0, 0, 0, int(alpha))
     if d > -2.0:
-        colour = _mix(GOLD_DEEP, GOLD, 0.5)
+        colour = blend(GOLD_DEEP, GOLD, 0.5)
     elif d > -3.0:
         colour = (6, 8, 16)
     elif -8.0 >= d > -10.0:  # the inner gold trim
-        colour = _mix(GOLD, GOLD_LIGHT, 0.3 if d > -9 else 0.0)
+        colour = blend(GOLD, GOLD_LIGHT, 0.3 if d > -9 else 0.0)
     else:
         colour = _body_colour(x, y)
         colour = _title_band(x, y, colour)
@@ -264,7 +259,7 @@ def _row_pixel(look):
             return KEY
         if d > -1.2:
             return tuple(int(c) for c in rim)
-        colour = _mix(top_colour, bottom_colour, y / ROW_HEIGHT)
+        colour = blend(top_colour, bottom_colour, y / ROW_HEIGHT)
         # Never pure black: the tree copies its rows with black see-through.
         return tuple(max(1, int(c)) for c in colour)
 
