@@ -8,7 +8,11 @@
 #include "bmp_button.h"
 #include "classlib/resource_module.h"
 #include "dib.h"
-#include "screen_input.h"
+#include "message_pump.h"
+#include "picture.h"
+#include "player_input.h"
+#include "screen_capture.h"
+#include "standin_library.h"
 
 namespace {
 

@@ -10,7 +10,11 @@
 #include "classlib/resource_module.h"
 #include "classlib/text.h"
 #include "dib.h"
-#include "screen_input.h"
+#include "message_pump.h"
+#include "picture.h"
+#include "player_input.h"
+#include "screen_capture.h"
+#include "standin_library.h"
 #include "shown_dialog.h"
 
 namespace {

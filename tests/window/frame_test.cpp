@@ -8,7 +8,7 @@
 #include "control_container.h"
 #include "launcher_message_box.h"
 #include "screen_capture.h"
-#include "screen_input.h"
+#include "player_input.h"
 #include "x_screenshot.h"
 #include "transparent_dlg.h"
 #include "window_test_support.h"

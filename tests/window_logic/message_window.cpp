@@ -9,15 +9,3 @@ HWND MakeMessageWindow(const wchar_t* className, WNDPROC procedure) {
   return CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr),
                          nullptr);
 }
-
-bool PumpMessagesUntil(const std::function<bool()>& done, DWORD timeoutMs) {
-  const DWORD begin = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - begin > timeoutMs) return false;
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    // Wakes for any message; the short bound only re-checks `done`.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-  }
-  return true;
-}

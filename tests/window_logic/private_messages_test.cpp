@@ -68,7 +68,7 @@ class PrivateMessagesTest : public ::testing::Test {
       send();
       done = true;
     });
-    EXPECT_TRUE(PumpMessagesUntil([&] { return done.load(); }));
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, kMessageWaitMs));
     sender.join();
   }
 

@@ -109,7 +109,7 @@ TEST_F(ProbeThreadsTest, EachServerStoresItsRoundTripInItsSlotAndAsksForARepaint
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.1", 1)));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.2", 2)));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.3", 99)));
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 3; }));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 3; }, kMessageWaitMs));
   EXPECT_EQ(12, g_pingResults[1].load());
   EXPECT_EQ(250, g_pingResults[2].load());
   EXPECT_EQ(-1, g_pingResults[99].load());
@@ -146,7 +146,7 @@ TEST_F(ProbeThreadsTest, LongHostNameKeepsItsWholeNameAndItsSlot) {
   g_roundTrips = {{std::string(host.begin(), host.end()), 77}};
   ProbeSet probes(Settings());
   ASSERT_TRUE(probes.Start(Server(host, 42)));
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 1; }));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }, kMessageWaitMs));
   EXPECT_EQ(77, g_pingResults[42].load());
   EXPECT_EQ(1, ProbeCount(std::string(host.begin(), host.end())));
 }
@@ -156,7 +156,7 @@ TEST_F(ProbeThreadsTest, AddressWithABlankIsProbedWholeIntoItsOwnSlot) {
   // is touched.
   ProbeSet probes(Settings());
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.9 8", 4)));
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 1; }));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }, kMessageWaitMs));
   EXPECT_EQ(1, ProbeCount("10.0.0.9 8"));
   EXPECT_EQ(-1, g_pingResults[4].load());
   EXPECT_EQ(0, g_pingResults[8].load());
@@ -166,7 +166,7 @@ TEST_F(ProbeThreadsTest, ProbesRepeatAfterTheirInterval) {
   g_roundTrips = {{"10.0.0.5", 5}};
   ProbeSet probes(Settings(10));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.5", 5)));
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 3; }));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 3; }, kMessageWaitMs));
   EXPECT_GE(ProbeCount("10.0.0.5"), 3);
 }
 
@@ -175,7 +175,7 @@ TEST_F(ProbeThreadsTest, StopEndsWaitingThreadsAtOnceAndNothingIsSentAfterIt) {
   ProbeSet probes(Settings());  // five seconds between probes
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.1", 1)));
   ASSERT_TRUE(probes.Start(Server(L"10.0.0.2", 2)));
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 2; }));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 2; }, kMessageWaitMs));
   probes.Stop();
   const std::int32_t repaints = g_repaints.load();
   // Ended from their interval wait; far sooner than the next probe.
@@ -213,7 +213,7 @@ TEST_F(ProbeThreadsTest, AReloadsNewSetIsNeverOverwrittenByTheOldOne) {
   oldSet->Stop();
   ProbeSet newSet(Settings());
   ASSERT_TRUE(newSet.Start(Server(L"new.example", 1)));
-  ASSERT_TRUE(PumpMessagesUntil([] { return g_repaints >= 1; }));
+  ASSERT_TRUE(PumpUntil([] { return g_repaints >= 1; }, kMessageWaitMs));
   EXPECT_EQ(20, g_pingResults[1].load());
 
   SetEvent(g_release);  // the old probe returns now

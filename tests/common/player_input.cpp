@@ -1,5 +1,7 @@
 #include "player_input.h"
 
+#include <cstdio>
+
 #include "message_pump.h"
 
 namespace {
@@ -13,19 +15,39 @@ INPUT MouseInput(DWORD flags, LONG dx = 0, LONG dy = 0) {
   return input;
 }
 
-// Absolute input runs from 0 to 65535 over the screen; rounding up lands
-// on the pixel itself.
+// Absolute input runs from 0 to 65535 over the screen, mapped as
+// x * size / 65536: rounding up lands on the pixel itself.
 LONG Normalised(LONG pixel, LONG screenSize) {
   return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
 }
 
+POINT CursorNow() {
+  POINT point = {};
+  GetCursorPos(&point);
+  return point;
+}
+
 }  // namespace
 
-void MoveMouseTo(POINT screen) {
+bool MoveMouseTo(POINT screen) {
   INPUT input = MouseInput(MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE, Normalised(screen.x, GetSystemMetrics(SM_CXSCREEN)),
                            Normalised(screen.y, GetSystemMetrics(SM_CYSCREEN)));
   SendInput(1, &input, sizeof(input));
+  // SendInput may reach the cursor a little later: wait for it to arrive.
+  const bool arrived = PumpUntil(
+      [screen] {
+        const POINT now = CursorNow();
+        return now.x == screen.x && now.y == screen.y;
+      },
+      5000);
+  if (!arrived) {
+    const POINT now = CursorNow();
+    std::fprintf(stderr, "cursor at %ld,%ld instead of %ld,%ld\n", now.x, now.y, screen.x, screen.y);
+  }
+  return arrived;
 }
+
+bool MoveMouseOnto(HWND window, std::int32_t x, std::int32_t y) { return MoveMouseTo(OnScreen(window, x, y)); }
 
 void PressLeft() {
   INPUT input = MouseInput(MOUSEEVENTF_LEFTDOWN);
@@ -43,18 +65,23 @@ void DoubleClickLeft() {
   SendInput(4, inputs, sizeof(INPUT));
 }
 
+void PressKey(WORD key) {
+  INPUT inputs[2] = {};
+  inputs[0].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = key;
+  inputs[1] = inputs[0];
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof(INPUT));
+}
+
 POINT OnScreen(HWND window, std::int32_t x, std::int32_t y) {
   POINT point = {x, y};
   ClientToScreen(window, &point);
   return point;
 }
 
-bool MoveMouseOnto(HWND window, std::int32_t x, std::int32_t y) {
-  const POINT target = OnScreen(window, x, y);
-  MoveMouseTo(target);
-  return PumpUntil([&] {
-    POINT now = {};
-    GetCursorPos(&now);
-    return now.x == target.x && now.y == target.y;
-  });
+POINT CentreOf(HWND window) {
+  RECT rect = {};
+  GetWindowRect(window, &rect);
+  return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
 }

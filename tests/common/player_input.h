@@ -1,0 +1,27 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+// Real mouse and key input, as a player gives it (SendInput; Xvfb has
+// XTEST). The resulting messages reach the window under the cursor (or the
+// one holding the capture, or the focus) through the thread's queue: pump to
+// see them.
+
+// Moves the mouse and runs this thread's messages until the system has the
+// cursor there; false (and a line on stderr) when it did not arrive in time.
+bool MoveMouseTo(POINT screen);
+// The same for the point (x, y) of a window's client area.
+bool MoveMouseOnto(HWND window, std::int32_t x, std::int32_t y);
+void PressLeft();
+void ReleaseLeft();
+// Two clicks in one go, fast enough to count as a double click.
+void DoubleClickLeft();
+// A key pressed and released.
+void PressKey(WORD key);
+
+// The point (x, y) of a window's client area on the screen.
+POINT OnScreen(HWND window, std::int32_t x, std::int32_t y);
+// The centre of a window in screen coordinates.
+POINT CentreOf(HWND window);
