@@ -13,7 +13,8 @@
 #                            runs a Windows program in `wine_dir`
 #   windows_path PATH        prints PATH as the Windows path Z:\...
 #   free_ports N             prints N distinct free loopback ports
-#   wait_port PORT           waits until something listens on PORT (5 s)
+#   wait_port PORT [PID]     waits until something listens on PORT (30 s);
+#                            fails at once when the process PID has ended
 #   start_nginx ...          nginx serving folders on loopback ports
 #   start_tinyproxy PORT     tinyproxy on loopback, for clients on loopback
 #   start_loopback_http_server ROOT LOG
@@ -72,9 +73,15 @@ print(" ".join(str(s.getsockname()[1]) for s in held))
 PY
 }
 
+# A loaded machine may take seconds to start a server; one that ended (a port
+# taken meanwhile, a bad configuration) is reported at once.
 wait_port() {
-  for _ in $(seq 100); do
+  for _ in $(seq 600); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then return 0; fi
+    if [ -n "${2:-}" ] && ! kill -0 "$2" 2>/dev/null; then
+      echo "the server for loopback port $1 ended before it listened" >&2
+      return 1
+    fi
     sleep 0.05
   done
   echo "nothing listens on loopback port $1" >&2
@@ -138,7 +145,9 @@ start_nginx() {
     echo "}"
   } >"$dir/nginx.conf"
   host_start_server nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;'
-  for port in "${ports[@]}"; do wait_port "$port" || return 1; done
+  for port in "${ports[@]}"; do
+    wait_port "$port" "${host_server_pids[-1]}" || { cat "$dir/error.log" >&2 2>/dev/null; return 1; }
+  done
 }
 
 # Logs errors only, to $work/tinyproxy/tinyproxy.log.
@@ -156,7 +165,7 @@ LogFile "$dir/tinyproxy.log"
 DisableViaHeader Yes
 CONF
   host_start_server tinyproxy -d -c "$dir/tinyproxy.conf"
-  wait_port "$1"
+  wait_port "$1" "${host_server_pids[-1]}"
 }
 
 # Serves ROOT with byte ranges on an ephemeral port and appends each request
@@ -166,7 +175,7 @@ start_loopback_http_server() {
   mkdir -p "$1"
   : >"$2"
   host_start_server python3 "$host_lib_dir/loopback_http_server.py" "$1" "$port_file" "$2"
-  for _ in $(seq 100); do [ -s "$port_file" ] && break; sleep 0.05; done
+  for _ in $(seq 600); do [ -s "$port_file" ] && break; sleep 0.05; done
   [ -s "$port_file" ] || { echo "loopback HTTP server did not start" >&2; return 1; }
   loopback_http_port=$(cat "$port_file")
 }
