@@ -4,6 +4,7 @@
 
 #include "auto_update_app.h"
 #include "classlib/text.h"
+#include "closing_wait.h"
 #include "game_settings_dialog.h"
 #include "game_start.h"
 #include "launcher_handover.h"
@@ -410,6 +411,7 @@ void CAutoUpdateDlg::OnStartGame() {
 
 void CAutoUpdateDlg::OnStopAndClose() {
   Controller().StopUpdate(kStatusStopped);
+  Controller().StopBackDownloader();
   PostClose(2);
 }
 
@@ -417,9 +419,14 @@ void CAutoUpdateDlg::OnClose() { OnStopAndClose(); }
 
 void CAutoUpdateDlg::OnNotifyClose(void* frame, LPARAM result) {
   if (g_gameSettingsDialog != nullptr) g_gameSettingsDialog->EndDialog(0);
-  UpdateControl::GetInstance()->StopUpdate(kStatusSucceeded);
+  UpdateControl* control = UpdateControl::GetInstance();
+  control->StopUpdate(kStatusSucceeded);
   LogInfo() << L"CAutoUpdateDlg::OnNotifyClose called!";
-  if (frame != nullptr) static_cast<CTransparentDlg*>(frame)->EndDialog(result);
+  // The process ends with the frame: no file may be left half replaced.
+  auto* frameDialog = static_cast<CTransparentDlg*>(frame);
+  FinishFileReplacesBeforeClose(control->fileReplaces(), frameDialog != nullptr ? frameDialog->Handle() : nullptr,
+                                g_mainWindow != nullptr ? g_mainWindow->Handle() : nullptr);
+  if (frameDialog != nullptr) frameDialog->EndDialog(result);
 }
 
 void CAutoUpdateDlg::OnGameSettings() {

@@ -12,6 +12,7 @@ add_library(launcher_window STATIC
   main_window_layout.cpp
   ui_calls.cpp
   auto_update_dlg.cpp
+  closing_wait.cpp
   launcher_frame.cpp
 )
 target_include_directories(launcher_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

@@ -6,6 +6,7 @@
 #include "download.h"
 #include "file_container.h"
 #include "file_lists.h"
+#include "file_replace_guard.h"
 #include "hash_list.h"
 #include "logger.h"
 #include "profile_section.h"
@@ -19,6 +20,16 @@
 std::wstring g_gameClientId = L"6D3A1F52-8C47-4E0B-9B21-5F0E7C94A3D8";
 
 std::wstring GameClientMappingName() { return L"QVR-Online CLIENT{{" + g_gameClientId + L"}}"; }
+
+namespace {
+
+bool CopyOverInstalledFile(const wchar_t* source, const wchar_t* target) {
+  return CopyFileW(source, target, FALSE) != 0;
+}
+
+}  // namespace
+
+LauncherFileCopy g_launcherFileCopy = &CopyOverInstalledFile;
 
 bool IsLauncherFile(const std::wstring& path) {
   return path.find(L"Brevanix.exe") != std::wstring::npos || path.find(L"Brevanix.dll") != std::wstring::npos;
@@ -145,7 +156,26 @@ bool AutoUpdater::DoUpdate() {
   }
 
   if (m_selfUpdate.load()) {
-    if (ReplaceLauncherFiles()) {
+    FileReplaceGuard& replaces = m_control.fileReplaces();
+    bool replaced = false;
+    {
+      // The launcher's closing waits for the copy whatever it takes: a
+      // launcher file cut halfway could not start again.
+      ScopedFileReplace replace(replaces, FileReplaceGuard::Step::SelfReplace);
+      if (!replace.began()) {
+        LogInfo() << L"launcher closing, new launcher not put in place";
+        m_control.SetStatus(kStatusFailed);
+        return false;
+      }
+      replaced = ReplaceLauncherFiles();
+    }
+    // The player closed the launcher meanwhile: the new one is in place for
+    // the next start, and no window comes back up.
+    if (replaced && replaces.closing()) {
+      LogInfo() << L"launcher closing, outer launcher not restarted";
+      return true;
+    }
+    if (replaced) {
       IUpdateRunHost* host = m_control.runHost();
       if (host) {
         host->RestartOuterLauncher();
@@ -224,7 +254,7 @@ bool AutoUpdater::ReplaceLauncherFiles() {
         error = ERROR_INVALID_DATA;
       } else {
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_ARCHIVE);
-        if (!CopyFileW(source.c_str(), target.c_str(), FALSE)) error = GetLastError();
+        if (!g_launcherFileCopy(source.c_str(), target.c_str())) error = GetLastError();
       }
     }
     if (error != 0) {

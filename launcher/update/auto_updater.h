@@ -46,6 +46,11 @@ extern FreeSpaceQuery g_packageFreeSpaceQuery;
 // Tests put a full disk here.
 extern ArchiveWriteFn g_packageUnpackWrite;
 
+// Copies a new launcher file from "backup\" over the installed one; false
+// with the thread's last error set. Tests hold the copy here.
+using LauncherFileCopy = bool (*)(const wchar_t* source, const wchar_t* target);
+extern LauncherFileCopy g_launcherFileCopy;
+
 constexpr std::int32_t kDownloadWorkerCount = 10;
 
 // A file of the launcher itself: the path names "Brevanix.exe" or

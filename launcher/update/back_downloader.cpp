@@ -8,6 +8,7 @@
 #include "download_result.h"
 #include "file_container.h"
 #include "file_lists.h"
+#include "file_replace_guard.h"
 #include "logger.h"
 #include "paths.h"
 #include "profile_section.h"
@@ -223,6 +224,13 @@ bool BackDownloader::DownloadResource(const std::wstring& path, Kind kind) {
     return false;
   }
 
+  // Once begun, the unpack and the package's deletion finish before the
+  // launcher ends; none begins after its closing has begun.
+  ScopedFileReplace replace(m_control.fileReplaces(), FileReplaceGuard::Step::Unpack);
+  if (!replace.began()) {
+    DeleteIfExists(package);
+    return false;
+  }
   std::wstring folder;
   std::wstring name;
   GetDirectoryPart(target, folder);

@@ -8,6 +8,7 @@
 #include "auto_updater.h"
 #include "download.h"
 #include "file_container.h"
+#include "file_replace_guard.h"
 #include "http_download.h"
 #include "logger.h"
 #include "relative_path.h"
@@ -246,6 +247,11 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
 
   for (;;) {
     if (g_downloadFailed.load() && !resourcePass) return false;
+    // The launcher is closing: a file begun now could not be finished.
+    if (m_control.fileReplaces().closing()) {
+      g_downloadFailed.store(true);
+      return false;
+    }
     std::wstring path;
     if (!TakeNextPath(path)) return true;
 
@@ -293,6 +299,15 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
       LogError() << L"file :\" " << names.archive << L"\" not exist at all";
       if (!failFile(&names)) return false;
       continue;
+    }
+    // Once begun, the unpack and the archive's clean-up finish before the
+    // launcher ends; none begins after its closing has begun.
+    ScopedFileReplace replace(m_control.fileReplaces(), FileReplaceGuard::Step::Unpack);
+    if (!replace.began()) {
+      LogInfo() << L"launcher closing, not unpacked : " << names.archive;
+      DeleteArchive(names.archive);
+      g_downloadFailed.store(true);
+      return false;
     }
     DWORD lastError = 0;
     std::int32_t result;
@@ -342,8 +357,13 @@ PackageResult AutoUpdater::DownloadAndExtract(const std::wstring& path) {
   } else {
     LogInfo() << L"Download package address:" << address << L" local path" << names.archive;
   }
+  // As for a worker: the unpack and the archive's deletion run to their end
+  // once begun, and none begins while the launcher closes.
+  ScopedFileReplace replace(m_control.fileReplaces(), FileReplaceGuard::Step::Unpack);
   if (outcome == FetchOutcome::Delivered) {
-    if (!PathExists(names.archive)) {
+    if (!replace.began()) {
+      LogInfo() << L"launcher closing, not unpacked : " << names.archive;
+    } else if (!PathExists(names.archive)) {
       LogError() << L"file :\" " << names.archive << L"\" not exist at all";
     } else {
       DWORD lastError = 0;

@@ -82,8 +82,7 @@ bool UpdateControl::StartUpdate(const std::vector<std::uint16_t>& serverIds) {
   }
   // The run waits for the cancelled background downloader to end before it
   // touches any file (WaitForBackDownloaderEnd).
-  BackDownloader* background = m_backDownloader.load();
-  if (background) background->Stop();
+  StopBackDownloader();
 
   // The earlier run's thread has ended, so its object can go.
   AutoUpdater* run = m_runFactory(*this, serverIds);
@@ -130,6 +129,11 @@ void UpdateControl::StartBackDownloader(BackDownloader* downloader) {
   }
   m_backDownloader.store(downloader);
   downloader->Start();
+}
+
+void UpdateControl::StopBackDownloader() {
+  BackDownloader* background = m_backDownloader.load();
+  if (background) background->Stop();
 }
 
 bool UpdateControl::WaitForBackDownloaderEnd(std::uint32_t timeoutMs) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_replace_guard.h"
 #include "update_status.h"
 
 class AutoUpdater;
@@ -52,6 +53,9 @@ class UpdateControl {
   void StartBackDownloader();
   // Starts the given background downloader and owns it.
   void StartBackDownloader(BackDownloader* downloader);
+  // Stops the background downloader, when one was started: its download in
+  // progress is cancelled and it ends before its next file. Does not wait.
+  void StopBackDownloader();
   // Waits until the background downloader's thread has ended, at most
   // `timeoutMs`; true when it has (or none was started). The update run
   // calls it before it touches any file.
@@ -94,6 +98,10 @@ class UpdateControl {
   // closing and for tests; the controller keeps owning it.
   AutoUpdater* updater() const;
 
+  // The steps that change installed files; the window's closing waits for
+  // them before the process ends.
+  FileReplaceGuard& fileReplaces() { return m_fileReplaces; }
+
   void SetRunHost(IUpdateRunHost* host) { m_runHost.store(host); }
   IUpdateRunHost* runHost() const { return m_runHost.load(); }
   void SetRunFactory(UpdateRunFactory factory) { m_runFactory = factory; }
@@ -124,4 +132,5 @@ class UpdateControl {
   UpdateRunFactory m_runFactory;
   std::atomic<BackDownloader*> m_backDownloader{nullptr};
   std::atomic<IBackDownloadServers*> m_backDownloadServers{nullptr};
+  FileReplaceGuard m_fileReplaces;
 };

@@ -289,6 +289,29 @@ TEST_F(BackDownloaderTest, StartUpdateCancelsTheDownloadInProgressAndTheRunWaits
   EXPECT_LT(quit, firstRunFetch);
 }
 
+TEST_F(BackDownloaderTest, TheWindowsClosingStopsTheDownloadInProgressAndUnpacksNothingAfterIt) {
+  InstallDigestList();
+  for (const wchar_t* file : {L"res/r1.pak", L"res/r2.pak", L"res/r3.pak"}) WriteFile(Local(file), Release(file));
+  WriteFile(Local(L"res/big.slow"), "outdated, stays until a replacement is unpacked");
+  control_.SetLastResVersionNum(L"r7");
+  servers_.last = {1};
+
+  auto* downloader = Make();
+  control_.StartBackDownloader(downloader);
+  const std::wstring package = Local(L"res/big.slow.7z");
+  for (int i = 0; i < 3000 && ReadFileBytes(package).size() < 1000; ++i) Sleep(10);
+  ASSERT_GE(ReadFileBytes(package).size(), 1000u);
+
+  // The window's stop-and-close, then its closing's gate.
+  const DWORD start = GetTickCount();
+  control_.StopBackDownloader();
+  EXPECT_TRUE(control_.fileReplaces().CloseAndWait(20000));
+  EXPECT_TRUE(control_.WaitForBackDownloaderEnd(20000));
+  EXPECT_LT(GetTickCount() - start, 10000u) << "the download in progress was not stopped";
+  EXPECT_EQ("outdated, stays until a replacement is unpacked", ReadFileBytes(Local(L"res/big.slow")));
+  EXPECT_FALSE(FileExists(package));
+}
+
 TEST(ResourceDigestLines, PairsEachPathWithItsDigest) {
   static const wchar_t kSection[] = L"a=res/a.pak|AA\0broken\0b=res\\b.pak|bb\0c=|cc\0d=res/d.pak\0e=res/e.pak|\0";
   const std::wstring section(kSection, sizeof(kSection) / sizeof(kSection[0]) - 1);

@@ -7,14 +7,18 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "archive_tool.h"
 #include "auto_updater.h"
 #include "download.h"
 #include "download_result.h"
 #include "file_bytes.h"
+#include "file_replace_guard.h"
 #include "file_lists.h"
 #include "log_lines.h"
 #include "logger.h"
@@ -638,6 +642,166 @@ TEST_F(UpdateRunTest, ALauncherFileThatCannotBeCopiedLogsTheSystemsErrorCode) {
     if (lines[i].find(L"backup file copy error") != std::wstring::npos) copyErrors.push_back(lines[i]);
   }
   EXPECT_EQ(std::vector<std::wstring>{L"ERROR:backup file copy error !!!     32"}, copyErrors);
+}
+
+// A step of the run held by the test: the first call that `Matches` holds
+// until Release, after it has done its work (so a held unpack has already
+// written part of its file).
+class HeldStep {
+ public:
+  HeldStep() = default;
+  ~HeldStep() {
+    Release();
+    CloseHandle(held_);
+    CloseHandle(release_);
+  }
+  // Called by the step on the run's thread.
+  void HoldOnce() {
+    if (taken_.exchange(true)) return;
+    SetEvent(held_);
+    WaitForSingleObject(release_, INFINITE);
+  }
+  bool WaitHeld(DWORD ms) { return WaitForSingleObject(held_, ms) == WAIT_OBJECT_0; }
+  void Release() { SetEvent(release_); }
+
+ private:
+  HANDLE held_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE release_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> taken_{false};
+};
+
+HeldStep* g_heldStep = nullptr;
+std::string g_heldFileStart;
+
+// Writes through, and holds the unpack of the file whose bytes begin so.
+bool HoldingUnpackWrite(HANDLE file, const void* data, std::size_t size) {
+  const bool written = WriteWholeBuffer(file, data, size);
+  if (size >= g_heldFileStart.size() && std::memcmp(data, g_heldFileStart.data(), g_heldFileStart.size()) == 0) {
+    g_heldStep->HoldOnce();
+  }
+  return written;
+}
+
+bool HoldingLauncherCopy(const wchar_t* source, const wchar_t* target) {
+  const bool copied = CopyFileW(source, target, FALSE) != 0;
+  const DWORD error = GetLastError();
+  g_heldStep->HoldOnce();
+  SetLastError(error);
+  return copied;
+}
+
+// The window's closing, on a thread of its own.
+class ClosingThread {
+ public:
+  ClosingThread(FileReplaceGuard& guard, std::uint32_t unpackWaitMs)
+      : thread_([this, &guard, unpackWaitMs] {
+          finished_.store(guard.CloseAndWait(unpackWaitMs));
+          SetEvent(ended_);
+        }) {}
+  ~ClosingThread() {
+    thread_.join();
+    CloseHandle(ended_);
+  }
+  bool EndsWithin(DWORD ms) { return WaitForSingleObject(ended_, ms) == WAIT_OBJECT_0; }
+  bool finished() const { return finished_.load(); }
+
+ private:
+  HANDLE ended_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> finished_{false};
+  std::thread thread_;
+};
+
+constexpr DWORD kStepWaitMs = 60000;
+// How long a closing that must still be waiting is watched.
+constexpr DWORD kStillWaitingMs = 1000;
+
+std::vector<std::wstring> TemporaryFilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> found;
+  WIN32_FIND_DATAW entry;
+  HANDLE find = FindFirstFileW((folder + L"~*.tmp").c_str(), &entry);
+  if (find == INVALID_HANDLE_VALUE) return found;
+  do {
+    found.push_back(entry.cFileName);
+  } while (FindNextFileW(find, &entry));
+  FindClose(find);
+  return found;
+}
+
+TEST_F(UpdateRunTest, AClosingDuringAnUnpackWaitsForItAndNoFileIsLeftHalfReplaced) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  WriteFile(Local(L"data/sub/deep/c.bin"), "old c");
+  const std::string newC = Release("happy", L"data/sub/deep/c.bin");
+  HeldStep held;
+  g_heldStep = &held;
+  g_heldFileStart = newC.substr(0, 64);
+  g_packageUnpackWrite = &HoldingUnpackWrite;
+
+  ASSERT_TRUE(control_.StartUpdate({1}));
+  const bool wasHeld = held.WaitHeld(kStepWaitMs);
+  if (!wasHeld) held.Release();
+  ASSERT_TRUE(wasHeld);
+  {
+    ClosingThread closing(control_.fileReplaces(), kStepWaitMs);
+    EXPECT_FALSE(closing.EndsWithin(kStillWaitingMs)) << "the closing did not wait for the unpack";
+    // Half unpacked: the installed file is untouched meanwhile.
+    EXPECT_EQ("old c", ReadFileBytes(Local(L"data/sub/deep/c.bin")));
+    held.Release();
+    ASSERT_TRUE(closing.EndsWithin(kStepWaitMs));
+    EXPECT_TRUE(closing.finished());
+    // Where the process would end: the file is whole and nothing of its
+    // unpacking is left.
+    EXPECT_EQ(newC, ReadFileBytes(Local(L"data/sub/deep/c.bin")));
+    EXPECT_FALSE(FileExists(Local(L"data/sub/deep/c.bin.7z")));
+    EXPECT_TRUE(TemporaryFilesIn(Local(L"data/sub/deep/")).empty());
+  }
+  for (int i = 0; i < 1200 && control_.IsUpdateRunning(); ++i) Sleep(100);
+  g_packageUnpackWrite = nullptr;
+  ASSERT_FALSE(control_.IsUpdateRunning());
+  // Nothing began after the closing: the run did not finish the update.
+  EXPECT_EQ(kStatusFailed, control_.GetStatus());
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));
+  ExpectNoPackagesLeft();
+}
+
+TEST_F(UpdateRunTest, AClosingNeverCutsTheCopyOfTheNewLauncherAndRestartsNothing) {
+  Servers().UseScenario("selfupdate");
+  WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
+  HeldStep held;
+  g_heldStep = &held;
+  const LauncherFileCopy plainCopy = g_launcherFileCopy;
+  g_launcherFileCopy = &HoldingLauncherCopy;
+
+  ASSERT_TRUE(control_.StartUpdate({1}));
+  const bool wasHeld = held.WaitHeld(kStepWaitMs);
+  if (!wasHeld) held.Release();
+  ASSERT_TRUE(wasHeld);
+  {
+    // No limit for unpacks: the copy is waited for all the same.
+    ClosingThread closing(control_.fileReplaces(), 0);
+    EXPECT_FALSE(closing.EndsWithin(kStillWaitingMs)) << "the closing cut the launcher's replacement";
+    held.Release();
+    ASSERT_TRUE(closing.EndsWithin(kStepWaitMs));
+    EXPECT_TRUE(closing.finished());
+    EXPECT_EQ(Release("selfupdate", L"Brevanix.exe"), ReadFileBytes(Local(L"Brevanix.exe")));
+  }
+  for (int i = 0; i < 1200 && control_.IsUpdateRunning(); ++i) Sleep(100);
+  g_launcherFileCopy = plainCopy;
+  ASSERT_FALSE(control_.IsUpdateRunning());
+  // The player closed the launcher: the new one waits for the next start.
+  EXPECT_EQ(0, host_.restarts);
+}
+
+TEST_F(UpdateRunTest, AfterTheClosingHasBegunNoFileIsTouched) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  ASSERT_TRUE(control_.fileReplaces().CloseAndWait(0));
+  const RunResult run = Run({1});
+  EXPECT_EQ(kStatusFailed, run.status);
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));
+  EXPECT_FALSE(FileExists(Local(L"UpgradeResList.ini")));
+  ExpectNoPackagesLeft();
 }
 
 }  // namespace
