@@ -20,6 +20,7 @@
 #include "ui_calls.h"
 #include "update_control.h"
 #include "update_status.h"
+#include "web_pages.h"
 #include "zone_info_refresher.h"
 #include "zone_list.h"
 
@@ -95,6 +96,9 @@ void CAutoUpdateDlg::RouteCommands() {
   routes.OnCommand(1017, BN_CLICKED, [this] { OnStopAndClose(); });
   routes.OnCommand(1013, BN_CLICKED, [this] { OnMinimize(); });
   routes.OnCommand(1018, BN_CLICKED, [this] { OnGameSettings(); });
+  for (const std::int32_t link : LinkButtonControls()) {
+    routes.OnCommand(static_cast<UINT>(link), BN_CLICKED, [link] { OpenLinkButtonPage(link); });
+  }
 }
 
 void CAutoUpdateDlg::DoDataExchange() {
@@ -317,7 +321,10 @@ void CAutoUpdateDlg::OnUpdateFinished(bool succeeded) {
   }
 }
 
-void CAutoUpdateDlg::ShowNewVersionNotice() { ShowMessageBox(UpdateStatusText(24)); }
+void CAutoUpdateDlg::ShowNewVersionNotice() {
+  ShowMessageBox(UpdateStatusText(24));
+  OpenWebPage(WebPage_Test);
+}
 
 void CAutoUpdateDlg::FatalMessage(const wchar_t* text) {
   LogInfo() << L"pcszMessage";

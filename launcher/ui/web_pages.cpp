@@ -58,6 +58,12 @@ bool GetLinkButtonPage(std::int32_t controlId, std::int32_t& page) {
   return false;
 }
 
+std::vector<std::int32_t> LinkButtonControls() {
+  std::vector<std::int32_t> controls;
+  for (const LinkButton& button : kLinkButtons) controls.push_back(button.controlId);
+  return controls;
+}
+
 void ShellOpenUrl(const std::wstring& url) {
   ShellExecuteW(nullptr, L"open", url.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum WebPage : std::int32_t {
   WebPage_Test = 0,  // a web server of the local network; also any other index
@@ -23,6 +24,8 @@ bool GetWebPageUrl(std::int32_t index, std::wstring& url);
 // The page a link button of the main window opens; false for a control that
 // is no link button.
 bool GetLinkButtonPage(std::int32_t controlId, std::int32_t& page);
+// The control ids of every link button, in the table's order.
+std::vector<std::int32_t> LinkButtonControls();
 
 // Opens an address in the player's default browser: the shell's "open" with
 // no owner window, parameters or folder, SW_SHOWNORMAL. Its result is not

@@ -23,6 +23,11 @@
 #include "x_screenshot.h"
 #include <sstream>
 
+#include "bmp_button.h"
+#include "player_input.h"
+#include "web_hosts.h"
+#include "web_pages.h"
+
 namespace {
 
 MainWindowOptions g_options;
@@ -358,6 +363,118 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   ASSERT_GT(busy.width, 0);
   SaveScreenshotPng(busy, L"main_window_busy.png");
   UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+}
+
+std::mutex g_openedLock;
+std::vector<std::wstring> g_opened;
+// The main window's pages go here instead of to the shell: no test starts a
+// browser.
+void RecordUrl(const std::wstring& url) {
+  std::lock_guard<std::mutex> guard(g_openedLock);
+  g_opened.push_back(url);
+}
+std::vector<std::wstring> Opened() {
+  std::lock_guard<std::mutex> guard(g_openedLock);
+  return g_opened;
+}
+
+// The player points at the button until it lights up, then clicks it. Under
+// Wine a window that has just come to the front may take the focus from the
+// X server while the press is held, which cancels the press; a player clicks
+// again, and so does this, until `done` holds.
+bool ClickButton(HWND main, HWND button, const std::function<bool()>& done) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const POINT centre = CentreOf(button);
+    MoveMouseTo(POINT{centre.x + 2 * attempt, centre.y});
+    const bool lit = WaitUntil(
+        [&] {
+          bool hover = false;
+          OnWindowThread(main, [&] {
+            auto* face = dynamic_cast<CBmpButton*>(classlib::Window::FromHandle(button));
+            hover = face != nullptr && face->Hover();
+          });
+          return hover;
+        },
+        std::chrono::milliseconds(5000));
+    if (!lit) continue;
+    PressLeft();
+    ReleaseLeft();
+    if (WaitUntil(done, std::chrono::milliseconds(5000))) return true;
+  }
+  return false;
+}
+
+TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
+  const UrlOpener previous = SetUrlOpener(&RecordUrl);
+  Start();
+  const HWND main = run_.mainWindow();
+  const std::wstring http = L"http://";
+  // The buttons the idle display shows; the download link (1023) is shown
+  // here for the test, and the template's hidden plain button (1057) leads to
+  // the local network's test page, which no test opens.
+  const struct {
+    int control;
+    std::wstring address;
+  } links[] = {
+      {1061, http + BREVANIX_PAGE_HOST_SERVICE + L"/"},
+      {1060, http + BREVANIX_PAGE_HOST_ACCOUNT + L"/users/recharge/morvanta"},
+      {1005, http + BREVANIX_PAGE_HOST_ACCOUNT + L"/register/normal/"},
+      {1056, http + BREVANIX_PAGE_HOST_OFFICIAL + L"/"},
+      {1046, http + BREVANIX_PAGE_HOST_FORUM + L"/"},
+      {1023, http + BREVANIX_PAGE_HOST_OFFICIAL + L"/download"},
+  };
+  OnWindowThread(main, [main] { ShowWindow(GetDlgItem(main, 1023), SW_SHOW); });
+  for (const auto& link : links) {
+    SCOPED_TRACE(link.control);
+    {
+      std::lock_guard<std::mutex> guard(g_openedLock);
+      g_opened.clear();
+    }
+    const HWND button = GetDlgItem(main, link.control);
+    ASSERT_TRUE(IsWindowVisible(button));
+    EXPECT_TRUE(ClickButton(main, button, [] { return !Opened().empty(); }));
+    // One click, one page: nothing more arrives once the click is handled.
+    OnWindowThread(main, [] {});
+    EXPECT_EQ(Opened(), std::vector<std::wstring>{link.address});
+  }
+  MoveMouseTo(POINT{5, 5});
+  SetUrlOpener(previous);
+}
+
+TEST_F(MainWindowTest, TheMinimiseButtonMinimisesTheFrameWithTheMainWindow) {
+  Start();
+  const HWND main = run_.mainWindow();
+  EXPECT_TRUE(ClickButton(main, GetDlgItem(main, 1013), [this] { return IsIconic(run_.frame()) != FALSE; }));
+  // The main window goes with its owner.
+  EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) == FALSE; }));
+  MoveMouseTo(POINT{5, 5});
+  SendMessageW(run_.frame(), WM_SYSCOMMAND, SC_RESTORE, 0);
+  EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) != FALSE; }));
+}
+
+TEST_F(MainWindowTest, AFailedUpdateEndsInTheIdleDisplayWithTheNoticeAndItsPage) {
+  const UrlOpener previous = SetUrlOpener(&RecordUrl);
+  {
+    std::lock_guard<std::mutex> guard(g_openedLock);
+    g_opened.clear();
+  }
+  Start();
+  const HWND main = run_.mainWindow();
+  OnWindowThread(main, [] { g_mainWindow->SetBusy(true); });
+  OnWindowThread(main, [] { g_mainWindow->OnUpdateFinished(false); });
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 1012)));
+  EXPECT_EQ(Boxes(), std::vector<std::wstring>{L"更新失败，请重新尝试更新或者下载安装对应版本号的升级补丁包。"});
+  // Recorded only: the page lies in a local network.
+  std::wstring testPage;
+  GetWebPageUrl(WebPage_Test, testPage);
+  EXPECT_EQ(Opened(), std::vector<std::wstring>{testPage});
+
+  OnWindowThread(main, [] { g_mainWindow->SetBusy(true); });
+  OnWindowThread(main, [] { g_mainWindow->OnUpdateFinished(true); });
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1010)));
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Opened().size(), 1u);
+  SetUrlOpener(previous);
 }
 
 }  // namespace
