@@ -15,7 +15,10 @@
 #   free_ports N             prints N distinct free loopback ports
 #   wait_port PORT [PID]     waits until something listens on PORT (30 s);
 #                            fails at once when the process PID has ended
-#   start_nginx ...          nginx serving folders on loopback ports
+#   hold_port PORT           keeps PORT for this script: waits while another
+#                            script on this machine holds it, and fails when
+#                            a program that is not ours listens there
+#   start_nginx ...          nginx serving folders on loopback ports (held)
 #   start_tinyproxy PORT     tinyproxy on loopback, for clients on loopback
 #   start_loopback_http_server ROOT LOG
 #                            the small Python file server; sets
@@ -88,6 +91,37 @@ wait_port() {
   return 1
 }
 
+# The launcher's test and demo builds name fixed update hosts, so two test
+# runs or a test and the demo on one machine would serve each other's
+# releases. A lock per port makes them take turns. A small holder process
+# keeps the lock, so no server or Wine process started later inherits it;
+# it ends with this script, or on its own once the script is gone.
+hold_port() {
+  local dir=/tmp/brevanix-loopback-ports parent=$$
+  mkdir -p "$dir" && chmod 1777 "$dir" 2>/dev/null || true
+  local held=$work/port-$1.held
+  rm -f "$held"
+  (
+    exec 9>>"$dir/$1.lock"
+    flock -w 1200 9 || exit 1
+    : >"$held"
+    while kill -0 "$parent" 2>/dev/null; do sleep 1; done
+  ) </dev/null >/dev/null 2>&1 &
+  local holder=$!
+  host_server_pids+=("$holder")
+  while [ ! -e "$held" ]; do
+    if ! kill -0 "$holder" 2>/dev/null; then
+      echo "loopback port $1 stayed held by another run for 20 minutes" >&2
+      return 1
+    fi
+    sleep 0.1
+  done
+  if (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; then
+    echo "loopback port $1 is in use by a program outside the tests" >&2
+    return 1
+  fi
+}
+
 host_start_server() {
   "$@" </dev/null >/dev/null 2>&1 &
   host_server_pids+=($!)
@@ -111,6 +145,8 @@ start_nginx() {
   done
   local dir=$work/nginx
   mkdir -p "$dir"
+  local pairs=("$@") i
+  for ((i = 0; i < ${#pairs[@]}; i += 2)); do hold_port "${pairs[i]}" || return 1; done
   # The workers run as another user when started by root: they must read
   # the roots.
   chmod 755 "$work"
