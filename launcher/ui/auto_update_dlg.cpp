@@ -75,6 +75,7 @@ CAutoUpdateDlg::CAutoUpdateDlg(HWND parent, MainWindowOptions options)
                          &webPage_, &currentVersion_, &currentFile_, &latestVersion_, &progressLabel_, &totalBar_,
                          &totalText_, &fileBar_, &fileText_, &statusLine_},
       layouts_);
+  ShowWebPageInLayouts();
   RouteCommands();
 }
 
@@ -159,7 +160,12 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
 
   Show(updatingIndicator_, false);
   serverTree_.Setup(kServerTreeRect, this);
-  documentComplete_ = 0;
+  if (options_.browserControl != nullptr) {
+    webPage_.UseControl(options_.browserControl);
+  } else {
+    webPage_.CreateControl(browserEvents_);
+  }
+  webPageHost_.Begin();
 
   if (options_.refreshZoneList) {
     RvIniUpdateThread refresher(this, options_.installRoot);
@@ -271,6 +277,16 @@ void CAutoUpdateDlg::SetBusy(bool busy) {
     Enable(serverTree_, true);
     SetTimer(Handle(), kZoneListTimer, kZoneListTimerMs, nullptr);
   }
+}
+
+void CAutoUpdateDlg::ShowWebPageInLayouts() {
+  SetControlLayoutShown(layouts_.busyControls, &webPage_, webPage_.revealed());
+  SetControlLayoutShown(layouts_.idleControls, &webPage_, webPage_.revealed());
+}
+
+void CAutoUpdateDlg::OnDocumentComplete(IDispatch* document, VARIANT* url) {
+  webPageHost_.OnDocumentComplete(document, url);
+  ShowWebPageInLayouts();
 }
 
 void CAutoUpdateDlg::SetControlText(classlib::Window* control, const std::wstring& text, const ControlLayout* table) {

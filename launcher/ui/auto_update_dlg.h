@@ -18,6 +18,8 @@
 #include "back_download_servers.h"
 #include "bitmap_slider.h"
 #include "bmp_button.h"
+#include "browser_event_sink.h"
+#include "browser_host_handler.h"
 #include "control_container.h"
 #include "control_layout.h"
 #include "main_window_layout.h"
@@ -26,6 +28,8 @@
 #include "transparent_static.h"
 #include "update_display.h"
 #include "update_run_host.h"
+#include "web_browser.h"
+#include "web_page_host.h"
 #include "wnd_callback.h"
 
 class CTransparentDlg;
@@ -40,6 +44,9 @@ struct MainWindowOptions {
   // The probe threads' round-trip measurement; none: PingHost.
   PingFunction ping = nullptr;
   DWORD probeIntervalMs = kProbeIntervalMs;
+  // A stand-in for the embedded browser's dispatch interface (its Document
+  // property and Navigate method); none: the system's WebBrowser control.
+  IDispatch* browserControl = nullptr;
 };
 
 class CAutoUpdateDlg : public CControlContainer,
@@ -73,6 +80,11 @@ class CAutoUpdateDlg : public CControlContainer,
   void OnGameSettings();
   // The close routine that message 0x465 runs on the window's thread.
   static void OnNotifyClose(void* frame, LPARAM result);
+
+  // The embedded browser's DocumentComplete (its event sink calls it): only
+  // the first one installs the host handler, opens the news page and shows
+  // the page area (WebPageHost::ShowWebThreadFunc).
+  void OnDocumentComplete(IDispatch* document, VARIANT* url);
 
   // Sets the control's text and repaints the window under the control's
   // rectangle in `table` (the texts are transparent).
@@ -109,6 +121,8 @@ class CAutoUpdateDlg : public CControlContainer,
   RvServerTree& serverTree() { return serverTree_; }
   const std::wstring& zoneListPath() const { return zoneListPath_; }
   const std::wstring& settingsPath() const { return settingsPath_; }
+  // Where the embedded browser's events arrive.
+  IDispatch* browserEvents() { return &browserEvents_; }
   // Repaint requests (message 0x466) that the window has handled.
   std::uint32_t treeRepaintRequests() const { return treeRepaintRequests_.load(); }
 
@@ -125,6 +139,8 @@ class CAutoUpdateDlg : public CControlContainer,
 
  private:
   void OnTimer(UINT_PTR id);
+  // The displays show the page area once the page logic has revealed it.
+  void ShowWebPageInLayouts();
   void RouteCommands();
   classlib::Window* ControlById(std::int32_t id);
   const ControlLayout* ControlTable(bool busy) const;
@@ -147,7 +163,8 @@ class CAutoUpdateDlg : public CControlContainer,
   CBmpButton updatingIndicator_;
   CBmpButton settings_;
   CBmpButton download_;
-  classlib::Window webPage_;
+  CRvBrowserHandler browserHandler_;
+  CWebBrowser2 webPage_;
   CBitmapSlider fileBar_;
   CTransparentStatic fileText_;
   CBitmapSlider totalBar_;
@@ -158,7 +175,9 @@ class CAutoUpdateDlg : public CControlContainer,
   CTransparentStatic latestVersion_;
   CTransparentStatic statusLine_;
   std::uint8_t quiet_ = 0;
-  std::uint8_t documentComplete_ = 0;
+  // Holds the document-complete flag.
+  WebPageHost webPageHost_{webPage_, browserHandler_};
+  CBrowserEventSink browserEvents_{[this](IDispatch* document, VARIANT* url) { OnDocumentComplete(document, url); }};
   RvServerTree serverTree_;
   std::wstring zoneListPath_;
   std::wstring settingsPath_;

@@ -21,6 +21,12 @@ void ApplyButtonLayout(const ButtonLayout* table) {
   }
 }
 
+void SetControlLayoutShown(ControlLayout* table, const classlib::Window* control, bool shown) {
+  for (ControlLayout* row = table; row != nullptr && row->control != nullptr; ++row) {
+    if (row->control == control) row->shown = shown ? 1 : 0;
+  }
+}
+
 std::optional<RECT> FindControlLayout(const ControlLayout* table, const classlib::Window* control) {
   for (const ControlLayout* row = table; row != nullptr && row->control != nullptr; ++row) {
     if (row->control == control) return RECT{row->left, row->top, row->right, row->bottom};

@@ -44,5 +44,7 @@ void ApplyControlLayout(const ControlLayout* table);
 // Moves each listed button, sets its draw mode and faces, and enables and
 // shows or hides it, in order.
 void ApplyButtonLayout(const ButtonLayout* table);
+// Sets whether every record of that control shows it.
+void SetControlLayoutShown(ControlLayout* table, const classlib::Window* control, bool shown);
 // The rectangle of the first record for that control; none without one.
 std::optional<RECT> FindControlLayout(const ControlLayout* table, const classlib::Window* control);

@@ -12,9 +12,10 @@ add_library(launcher_window STATIC
   main_window_layout.cpp
   ui_calls.cpp
   auto_update_dlg.cpp
+  web_browser.cpp
   closing_wait.cpp
   launcher_frame.cpp
 )
 target_include_directories(launcher_window PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(launcher_window PUBLIC launcher_ui_controls launcher_skinned_scroll launcher_window_logic launcher_settings_dialogs launcher_update
-                      launcher_support classlib gdiplus ole32)
+                      launcher_support classlib gdiplus ole32 oleaut32 uuid)

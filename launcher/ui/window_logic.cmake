@@ -14,9 +14,10 @@ add_library(launcher_window_logic STATIC
   round_trip_display.cpp
   back_download_servers.cpp
   browser_view.cpp
+  browser_event_sink.cpp
 )
 target_include_directories(launcher_window_logic PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(launcher_window_logic PUBLIC launcher_zone_list launcher_update launcher_support PRIVATE shell32 oleaut32 ole32)
+target_link_libraries(launcher_window_logic PUBLIC launcher_zone_list launcher_update launcher_support PRIVATE shell32 oleaut32 ole32 uuid)
 
 # The hosts of the game's web sites: set them for the publisher's sites when
 # configuring. The test page lies on a web server of the local network.

@@ -24,6 +24,9 @@
 #include <sstream>
 
 #include "bmp_button.h"
+#include "browser_view.h"
+#include "fake_browser.h"
+#include "message_pump.h"
 #include "player_input.h"
 #include "web_hosts.h"
 #include "web_pages.h"
@@ -475,6 +478,119 @@ TEST_F(MainWindowTest, AFailedUpdateEndsInTheIdleDisplayWithTheNoticeAndItsPage)
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Opened().size(), 1u);
   SetUrlOpener(previous);
+}
+
+// The page area's state as the player would see it.
+struct PageArea {
+  bool shown;
+  LONG_PTR style;
+  LONG_PTR exStyle;
+  RECT place;
+};
+
+PageArea LookAtPageArea(HWND main) {
+  const HWND area = GetDlgItem(main, 1001);
+  PageArea seen = {IsWindowVisible(area) != FALSE, GetWindowLongPtrW(area, GWL_STYLE),
+                   GetWindowLongPtrW(area, GWL_EXSTYLE), {}};
+  GetWindowRect(area, &seen.place);
+  MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&seen.place), 2);
+  return seen;
+}
+
+// Plays the browser's DocumentComplete for `document` into the main
+// window's event sink, on the window's thread, as the control fires it.
+void PlayDocumentComplete(HWND main, IDispatch* document, const wchar_t* address) {
+  OnWindowThread(main, [document, address] {
+    BSTR text = SysAllocString(address);
+    VARIANT url;
+    VariantInit(&url);
+    url.vt = VT_BSTR;
+    url.bstrVal = text;
+    VARIANTARG arguments[2] = {};
+    arguments[0].vt = VT_VARIANT | VT_BYREF;
+    arguments[0].pvarVal = &url;
+    arguments[1].vt = VT_DISPATCH;
+    arguments[1].pdispVal = document;
+    DISPPARAMS parameters = {arguments, nullptr, 2, 0};
+    g_mainWindow->browserEvents()->Invoke(kDispidDocumentComplete, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
+                                          &parameters, nullptr, nullptr, nullptr);
+    SysFreeString(text);
+  });
+}
+
+TEST_F(MainWindowTest, TheFirstDocumentOpensTheNewsPageOnceAndShowsThePageArea) {
+  FakeDocument blank(true);
+  FakeBrowserControl browser;
+  browser.document = &blank;
+  g_options.browserControl = &browser;
+  Start();
+  const HWND main = run_.mainWindow();
+  EXPECT_EQ(browser.Navigations(), std::vector<std::wstring>{L"about:blank"});
+
+  // No document yet: neither display shows the page area.
+  for (const bool busy : {false, true, false}) {
+    OnWindowThread(main, [busy] { g_mainWindow->SetBusy(busy); });
+    EXPECT_FALSE(LookAtPageArea(main).shown) << busy;
+  }
+  // The borders and scroll bars that the page logic takes off.
+  OnWindowThread(main, [main] {
+    const HWND area = GetDlgItem(main, 1001);
+    SetWindowLongPtrW(area, GWL_STYLE, GetWindowLongPtrW(area, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
+    SetWindowLongPtrW(area, GWL_EXSTYLE, GetWindowLongPtrW(area, GWL_EXSTYLE) | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE);
+  });
+
+  // "about:blank" completes: the handler goes onto that document, the news
+  // page is opened, and the area shows without borders in its place.
+  PlayDocumentComplete(main, &blank, L"about:blank");
+  std::wstring news;
+  GetWebPageUrl(WebPage_News, news);
+  EXPECT_EQ(browser.Navigations(), (std::vector<std::wstring>{L"about:blank", news}));
+  ASSERT_EQ(blank.handlers.size(), 1u);
+  void* handler = nullptr;
+  EXPECT_EQ(blank.handlers[0]->QueryInterface(kIidDocHostUIHandler, &handler), S_OK);
+  blank.handlers[0]->Release();
+  PageArea area = LookAtPageArea(main);
+  EXPECT_TRUE(area.shown);
+  EXPECT_EQ(area.style & (WS_VSCROLL | WS_HSCROLL), 0);
+  EXPECT_EQ(area.exStyle & (WS_EX_STATICEDGE | WS_EX_WINDOWEDGE), 0);
+  EXPECT_EQ(area.place.left, 24);
+  EXPECT_EQ(area.place.top, 205);
+  EXPECT_EQ(area.place.right, 547);
+  EXPECT_EQ(area.place.bottom, 529);
+  EXPECT_EQ(blank.references, 1u);
+
+  // The news page and what the player opens in it complete too: nothing more.
+  PlayDocumentComplete(main, &blank, news.c_str());
+  PlayDocumentComplete(main, nullptr, L"http://elsewhere.example/");
+  EXPECT_EQ(browser.Navigations().size(), 2u);
+  EXPECT_EQ(blank.handlers.size(), 1u);
+  // From now on both displays show it.
+  for (const bool busy : {true, false}) {
+    OnWindowThread(main, [busy] { g_mainWindow->SetBusy(busy); });
+    EXPECT_TRUE(LookAtPageArea(main).shown) << busy;
+  }
+}
+
+TEST_F(MainWindowTest, TheRealBrowserControlNeverHoldsTheWindowUp) {
+  WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
+  Start();
+  const HWND main = run_.mainWindow();
+  // The system's control is hosted in the page area.
+  const HWND host = FindWindowExW(GetDlgItem(main, 1001), nullptr, L"AtlAxWin", nullptr);
+  ASSERT_NE(host, nullptr);
+  // Start-up reached the idle display with its servers.
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 1012)));
+  EXPECT_EQ(Rows().size(), 4u);
+  // While the control works on its first page (under Wine without its engine
+  // it ends in a navigation error and no document ever completes), the window
+  // answers at once every time, and the page area stays hidden.
+  const ULONGLONG end = GetTickCount64() + 3000;
+  while (GetTickCount64() < end) {
+    DWORD_PTR answer = 0;
+    ASSERT_NE(SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &answer), 0);
+    PumpFor(100);
+  }
+  EXPECT_FALSE(LookAtPageArea(main).shown) << "the test prefix has no browser engine (mshtml is disabled)";
 }
 
 }  // namespace

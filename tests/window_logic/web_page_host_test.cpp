@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser_host_handler.h"
+#include "fake_browser.h"
 #include "web_pages.h"
 
 namespace {
@@ -85,43 +86,6 @@ TEST(CRvBrowserHandler, NoMenuNoKeysNothingOffered) {
   EXPECT_EQ(S_OK, handler.FilterDataObject(nullptr, &filtered));
   EXPECT_EQ(nullptr, filtered);
 }
-
-// A document that may take a host handler (ICustomDoc).
-class FakeDocument : public IDispatch, public ICustomDoc {
- public:
-  explicit FakeDocument(bool customDoc) : customDoc_(customDoc) {}
-
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    *object = nullptr;
-    if (IsEqualIID(iid, kIidUnknown) || IsEqualIID(iid, kIidDispatch)) {
-      *object = static_cast<IDispatch*>(this);
-    } else if (customDoc_ && IsEqualIID(iid, kIidCustomDoc)) {
-      *object = static_cast<ICustomDoc*>(this);
-    } else {
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++references; }
-  STDMETHODIMP_(ULONG) Release() override { return --references; }
-  STDMETHODIMP GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-  STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-  STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-  STDMETHODIMP Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
-    return E_NOTIMPL;
-  }
-  STDMETHODIMP SetUIHandler(IDocHostUIHandler* handler) override {
-    handlers.push_back(handler);
-    return S_OK;
-  }
-
-  ULONG references = 1;
-  std::vector<IDocHostUIHandler*> handlers;
-
- private:
-  bool customDoc_;
-};
 
 // The browser control as the page logic sees it.
 class FakeView : public IWebBrowserView {
