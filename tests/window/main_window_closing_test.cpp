@@ -1,0 +1,136 @@
+// The launcher's ways out, on its frame and main window run as the start-up
+// runs them and driven from outside: the close buttons and WM_CLOSE end the
+// frame's modal run with 2 (and stop the background downloader); a close
+// while the game settings dialog is open ends both; a close while a file is
+// being replaced hides the launcher at once but ends it only once the file
+// is done, answering sent messages meanwhile.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "auto_update_dlg.h"
+#include "back_downloader.h"
+#include "file_replace_guard.h"
+#include "game_settings_dialog.h"
+#include "launcher_message_box.h"
+#include "temp_dir.h"
+#include "update_control.h"
+#include "update_status.h"
+#include "window_test_support.h"
+
+namespace {
+
+MainWindowOptions g_options;
+
+classlib::Dialog* MakeMainWindow(CTransparentDlg& frame) { return new CAutoUpdateDlg(frame.Handle(), g_options); }
+
+std::int32_t NoPing(const char*) { return -1; }
+std::int32_t AnswerOk(const std::wstring&, std::int32_t) { return 1; }
+
+constexpr INT_PTR kStillRunning = -100;  // FrameRun's result before the end
+
+// Closed as the player would when a test stops early.
+class LauncherRun : public FrameRun {
+ public:
+  ~LauncherRun() { Close(); }
+};
+
+class MainWindowClosingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UseResourceLibrary();
+    SetLauncherMessageBoxHook(&AnswerOk);
+    UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+    g_options = MainWindowOptions();
+    g_options.installRoot = dir_.path();
+    g_options.refreshZoneList = false;
+    g_options.ping = &NoPing;
+  }
+  void TearDown() override { SetLauncherMessageBoxHook(nullptr); }
+
+  // True when the frame's modal run ended by itself within `limit`.
+  static bool EndsWithin(const FrameRun& run, std::chrono::milliseconds limit = kWindowWait) {
+    return WaitUntil([&] { return run.result() != kStillRunning; }, limit);
+  }
+
+  TempDir dir_{L"closing"};
+};
+
+TEST_F(MainWindowClosingTest, AClosingDuringAnUnpackHidesTheLauncherAndEndsItOnceTheUnpackIsDone) {
+  LauncherRun run;
+  ASSERT_TRUE(run.Start(&MakeMainWindow));
+  const HWND main = run.mainWindow();
+  const HWND frame = run.frame();
+  // An update worker's unpack under way. This test comes first: the
+  // launcher's closing shuts the process-wide gate for good.
+  FileReplaceGuard& replaces = UpdateControl::GetInstance()->fileReplaces();
+  ASSERT_TRUE(replaces.Begin(FileReplaceGuard::Step::Unpack));
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return replaces.closing(); })) << "the closing never began";
+  EXPECT_FALSE(IsWindowVisible(frame)) << "the launcher stayed on the screen";
+  EXPECT_FALSE(IsWindowVisible(main));
+  // Still waiting for the unpack, yet answering what other threads send to
+  // its windows (a probe's repaint request, say).
+  EXPECT_FALSE(EndsWithin(run, std::chrono::milliseconds(1000)));
+  DWORD_PTR answer = 0;
+  EXPECT_NE(0, SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
+  EXPECT_FALSE(replaces.Begin(FileReplaceGuard::Step::Unpack)) << "no unpack may begin during the closing";
+
+  replaces.End(FileReplaceGuard::Step::Unpack);
+  ASSERT_TRUE(EndsWithin(run));
+  EXPECT_EQ(2, run.result());
+}
+
+TEST_F(MainWindowClosingTest, TheCloseButtonsAndWmCloseEndTheFrameWithTwo) {
+  // A background download waiting to begin: the closing stops it.
+  UpdateControl& control = *UpdateControl::GetInstance();
+  auto* background = new BackDownloader(control, nullptr, dir_.path());
+  background->startDelayMs = 600000;
+  control.StartBackDownloader(background);
+
+  const struct {
+    const char* way;
+    UINT message;
+    WPARAM wParam;
+  } ways[] = {
+      {"stop button 1011", WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED)},
+      {"close button 1017", WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED)},
+      {"WM_CLOSE", WM_CLOSE, 0},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.way);
+    control.SetStatus(kStatusChecking);
+    LauncherRun run;
+    ASSERT_TRUE(run.Start(&MakeMainWindow));
+    const HWND main = run.mainWindow();
+    const LPARAM button = way.message == WM_COMMAND ? reinterpret_cast<LPARAM>(GetDlgItem(main, LOWORD(way.wParam))) : 0;
+    PostMessageW(main, way.message, way.wParam, button);
+    ASSERT_TRUE(EndsWithin(run));
+    EXPECT_EQ(2, run.result());
+    // The closing's last stop request.
+    EXPECT_EQ(kStatusSucceeded, control.GetStatus());
+    EXPECT_TRUE(control.WaitForBackDownloaderEnd(static_cast<std::uint32_t>(kWindowWait.count())));
+  }
+}
+
+TEST_F(MainWindowClosingTest, AClosingWhileTheSettingsDialogIsOpenEndsBoth) {
+  LauncherRun run;
+  ASSERT_TRUE(run.Start(&MakeMainWindow));
+  const HWND main = run.mainWindow();
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 1018)));
+  HWND settings = nullptr;
+  ASSERT_TRUE(WaitUntil([&] {
+    CGameSettingsDialog* dialog = g_gameSettingsDialog;
+    settings = dialog != nullptr ? dialog->Handle() : nullptr;
+    return settings != nullptr && IsWindowVisible(settings);
+  })) << "the settings dialog did not open";
+
+  PostMessageW(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(EndsWithin(run));
+  EXPECT_EQ(2, run.result());
+  EXPECT_FALSE(IsWindow(settings));
+  EXPECT_EQ(nullptr, g_gameSettingsDialog);
+}
+
+}  // namespace
