@@ -10,6 +10,18 @@ constexpr DISPID kNavigate = 104;
 
 }  // namespace
 
+HRESULT FireDocumentComplete(IDispatch& sink, IDispatch* document, VARIANT* url) {
+  constexpr DISPID kDocumentComplete = 259;
+  VARIANTARG arguments[2] = {};
+  arguments[0].vt = VT_VARIANT | VT_BYREF;
+  arguments[0].pvarVal = url;
+  arguments[1].vt = VT_DISPATCH;
+  arguments[1].pdispVal = document;
+  DISPPARAMS parameters = {arguments, nullptr, 2, 0};
+  return sink.Invoke(kDocumentComplete, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, nullptr,
+                     nullptr, nullptr);
+}
+
 STDMETHODIMP FakeDocument::QueryInterface(REFIID iid, void** object) {
   *object = nullptr;
   if (IsEqualIID(iid, kIidUnknownValue) || IsEqualIID(iid, kIidDispatchValue)) {

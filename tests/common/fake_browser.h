@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+// Fires the browser's DocumentComplete (dispatch id 259) into an event sink
+// as the control does: the document by value, then the address as a
+// variant by reference, in reverse order.
+HRESULT FireDocumentComplete(IDispatch& sink, IDispatch* document, VARIANT* url);
+
 // A document that may take a host handler (ICustomDoc).
 class FakeDocument : public IDispatch, public ICustomDoc {
  public:

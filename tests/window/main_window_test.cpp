@@ -24,11 +24,9 @@
 #include <sstream>
 
 #include "bmp_button.h"
-#include "browser_view.h"
 #include "fake_browser.h"
 #include "message_pump.h"
 #include "player_input.h"
-#include "web_hosts.h"
 #include "web_pages.h"
 
 namespace {
@@ -411,24 +409,22 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
   const UrlOpener previous = SetUrlOpener(&RecordUrl);
   Start();
   const HWND main = run_.mainWindow();
-  const std::wstring http = L"http://";
-  // The buttons the idle display shows; the download link (1023) is shown
-  // here for the test, and the template's hidden plain button (1057) leads to
-  // the local network's test page, which no test opens.
+  // The buttons the idle display shows and their pages (whose addresses the
+  // page table's own test checks); the download link (1023) is shown here for
+  // the test, and the template's hidden plain button (1057) leads to the
+  // local network's test page, which no test opens.
   const struct {
     int control;
-    std::wstring address;
+    std::int32_t page;
   } links[] = {
-      {1061, http + BREVANIX_PAGE_HOST_SERVICE + L"/"},
-      {1060, http + BREVANIX_PAGE_HOST_ACCOUNT + L"/users/recharge/morvanta"},
-      {1005, http + BREVANIX_PAGE_HOST_ACCOUNT + L"/register/normal/"},
-      {1056, http + BREVANIX_PAGE_HOST_OFFICIAL + L"/"},
-      {1046, http + BREVANIX_PAGE_HOST_FORUM + L"/"},
-      {1023, http + BREVANIX_PAGE_HOST_OFFICIAL + L"/download"},
+      {1061, WebPage_CustomerService}, {1060, WebPage_Recharge}, {1005, WebPage_Registration},
+      {1056, WebPage_OfficialSite},    {1046, WebPage_Forum},    {1023, WebPage_Download},
   };
   OnWindowThread(main, [main] { ShowWindow(GetDlgItem(main, 1023), SW_SHOW); });
   for (const auto& link : links) {
     SCOPED_TRACE(link.control);
+    std::wstring address;
+    GetWebPageUrl(link.page, address);
     {
       std::lock_guard<std::mutex> guard(g_openedLock);
       g_opened.clear();
@@ -438,7 +434,7 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
     EXPECT_TRUE(ClickButton(main, button, [] { return !Opened().empty(); }));
     // One click, one page: nothing more arrives once the click is handled.
     OnWindowThread(main, [] {});
-    EXPECT_EQ(Opened(), std::vector<std::wstring>{link.address});
+    EXPECT_EQ(Opened(), std::vector<std::wstring>{address});
   }
   MoveMouseTo(POINT{5, 5});
   SetUrlOpener(previous);
@@ -506,14 +502,7 @@ void PlayDocumentComplete(HWND main, IDispatch* document, const wchar_t* address
     VariantInit(&url);
     url.vt = VT_BSTR;
     url.bstrVal = text;
-    VARIANTARG arguments[2] = {};
-    arguments[0].vt = VT_VARIANT | VT_BYREF;
-    arguments[0].pvarVal = &url;
-    arguments[1].vt = VT_DISPATCH;
-    arguments[1].pdispVal = document;
-    DISPPARAMS parameters = {arguments, nullptr, 2, 0};
-    g_mainWindow->browserEvents()->Invoke(kDispidDocumentComplete, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD,
-                                          &parameters, nullptr, nullptr, nullptr);
+    FireDocumentComplete(*g_mainWindow->browserEvents(), document, &url);
     SysFreeString(text);
   });
 }

@@ -20,7 +20,7 @@ constexpr DISPID kDispidNavigateError = 271;
 
 struct Completion {
   IDispatch* document;
-  VARIANT* url;
+  VARIANT* address;  // what the address argument refers to
 };
 
 HRESULT Fire(CBrowserEventSink& sink, DISPID id, VARIANTARG* arguments, UINT count) {
@@ -30,7 +30,9 @@ HRESULT Fire(CBrowserEventSink& sink, DISPID id, VARIANTARG* arguments, UINT cou
 
 TEST(CBrowserEventSink, DocumentCompleteReachesTheHandlerWithItsDocumentAndAddress) {
   std::vector<Completion> completions;
-  CBrowserEventSink sink([&](IDispatch* document, VARIANT* url) { completions.push_back({document, url}); });
+  CBrowserEventSink sink([&](IDispatch* document, VARIANT* url) {
+    completions.push_back({document, url != nullptr && url->vt == (VT_VARIANT | VT_BYREF) ? url->pvarVal : nullptr});
+  });
   FakeDocument document(true);
   IDispatch* documentPointer = &document;
   VARIANT address;
@@ -38,35 +40,30 @@ TEST(CBrowserEventSink, DocumentCompleteReachesTheHandlerWithItsDocumentAndAddre
   address.vt = VT_BSTR;
   address.bstrVal = nullptr;
 
-  // The control passes the document by value or by reference; the address
-  // comes last in the list (first in the event's parameters).
-  VARIANTARG byValue[2] = {};
-  byValue[0].vt = VT_VARIANT | VT_BYREF;
-  byValue[0].pvarVal = &address;
-  byValue[1].vt = VT_DISPATCH;
-  byValue[1].pdispVal = &document;
-  EXPECT_EQ(S_OK, Fire(sink, kDispidDocumentComplete, byValue, 2));
-  VARIANTARG byReference[2] = {byValue[0], {}};
+  // The control passes the document by value or by reference.
+  EXPECT_EQ(S_OK, FireDocumentComplete(sink, &document, &address));
+  VARIANTARG byReference[2] = {};
+  byReference[0].vt = VT_VARIANT | VT_BYREF;
+  byReference[0].pvarVal = &address;
   byReference[1].vt = VT_DISPATCH | VT_BYREF;
   byReference[1].ppdispVal = &documentPointer;
   EXPECT_EQ(S_OK, Fire(sink, kDispidDocumentComplete, byReference, 2));
   ASSERT_EQ(2u, completions.size());
   for (const Completion& completion : completions) {
     EXPECT_EQ(static_cast<IDispatch*>(&document), completion.document);
-    EXPECT_EQ(VT_VARIANT | VT_BYREF, completion.url->vt);
-    EXPECT_EQ(&address, completion.url->pvarVal);
+    EXPECT_EQ(&address, completion.address);
   }
   EXPECT_EQ(1u, document.references);  // the sink keeps no reference
 
   // A malformed event reaches nobody.
-  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Fire(sink, kDispidDocumentComplete, byValue, 1));
+  EXPECT_EQ(DISP_E_BADPARAMCOUNT, Fire(sink, kDispidDocumentComplete, byReference, 1));
   EXPECT_EQ(DISP_E_BADPARAMCOUNT, sink.Invoke(kDispidDocumentComplete, IID_NULL, 0, DISPATCH_METHOD, nullptr,
                                               nullptr, nullptr, nullptr));
   VARIANTARG top = {};
   top.vt = VT_I4;
   top.lVal = 1;
   EXPECT_EQ(S_OK, Fire(sink, kDispidWindowSetTop, &top, 1));
-  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Fire(sink, kDispidNavigateError, byValue, 2));
+  EXPECT_EQ(DISP_E_MEMBERNOTFOUND, Fire(sink, kDispidNavigateError, byReference, 2));
   EXPECT_EQ(2u, completions.size());
 }
 
