@@ -164,6 +164,8 @@ class CAutoUpdateDlg : public CControlContainer,
   CBmpButton settings_;
   CBmpButton download_;
   CRvBrowserHandler browserHandler_;
+  // The web page's event sink; it outlives the page, which disconnects it.
+  CBrowserEventSink browserEvents_{[this](IDispatch* document, VARIANT* url) { OnDocumentComplete(document, url); }};
   CWebBrowser2 webPage_;
   CBitmapSlider fileBar_;
   CTransparentStatic fileText_;
@@ -177,7 +179,6 @@ class CAutoUpdateDlg : public CControlContainer,
   std::uint8_t quiet_ = 0;
   // Holds the document-complete flag.
   WebPageHost webPageHost_{webPage_, browserHandler_};
-  CBrowserEventSink browserEvents_{[this](IDispatch* document, VARIANT* url) { OnDocumentComplete(document, url); }};
   RvServerTree serverTree_;
   std::wstring zoneListPath_;
   std::wstring settingsPath_;
