@@ -9,6 +9,8 @@
 #   wine-env.sh stop DIR         stop the wineserver and Xvfb
 #   wine-env.sh shell DIR CMD... run a host command with the Wine environment
 # DIR holds the prefix, the display number and the Xvfb pid.
+# With WINE_ENV_DISPLAY set (e.g. ":0"), the programs show on that X display
+# instead of a private Xvfb.
 set -u
 action=$1; dir=$2; shift 2
 mkdir -p "$dir"
@@ -23,11 +25,19 @@ wineserver=/usr/lib/wine/wineserver64
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
 display_alive() {
+  if [ -n "${WINE_ENV_DISPLAY:-}" ]; then
+    [ -f "$dir/display" ] && [ "$(cat "$dir/display")" = "$WINE_ENV_DISPLAY" ]
+    return
+  fi
   [ -f "$dir/display" ] && [ -f "$dir/xvfb.pid" ] && kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null
 }
 
 start_display() {
   display_alive && return 0
+  if [ -n "${WINE_ENV_DISPLAY:-}" ]; then
+    echo "$WINE_ENV_DISPLAY" >"$dir/display"
+    return 0
+  fi
   # Xvfb picks a free display number itself and writes it to fd 3, so two
   # build folders starting at once never take the same display.
   rm -f "$dir/display" "$dir/display.num"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds one architecture: build.sh i686|x86_64 [cmake args].
-# i686 is the shipped build; x86_64 is the test build.
+# i686 is the shipped build; x86_64 is the test build. BREVANIX_BUILD_TARGETS
+# (names separated by blanks) builds only those targets.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch=${1:?usage: build.sh i686|x86_64}; shift
@@ -14,4 +15,6 @@ if [ "$arch" = x86_64 ]; then
 fi
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-$arch-w64-mingw32.cmake" "${test_hosts[@]}" "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for target in ${BREVANIX_BUILD_TARGETS:-}; do targets+=(--target "$target"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

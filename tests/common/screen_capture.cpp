@@ -41,6 +41,8 @@ class ComForThisThread {
   HRESULT result_;
 };
 
+}  // namespace
+
 bool WritePng(const Picture& picture, const std::wstring& path) {
   ComForThisThread com;
   if (!com.Ready()) return false;
@@ -76,8 +78,6 @@ bool WritePng(const Picture& picture, const std::wstring& path) {
                                       rows.data())) &&
          SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
 }
-
-}  // namespace
 
 Picture CaptureScreenRect(const RECT& rect) {
   // Wine puts what this process's windows drew on the X screen when one of

@@ -23,6 +23,9 @@ Picture CaptureScreenRect(const RECT& rect);
 // shape included, and whatever lies on top of it).
 Picture CaptureWindowOnScreen(HWND window);
 
+// Writes the picture as a PNG file at `path`; false when it could not.
+bool WritePng(const Picture& picture, const std::wstring& path);
+
 // The build's artefact folder with a trailing "\", created if missing.
 std::wstring ArtefactFolder();
 // Writes the picture as `name` (e.g. L"notice_panel.png") into the artefact

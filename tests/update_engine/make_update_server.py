@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Generates the update servers' trees for the update engine tests.
+"""Generates the update servers' trees for the update engine tests and the
+demo's sample release.
 
 make_update_server.py OUT [BENCH_FILES BENCH_MIB]
+make_update_server.py OUT --sample SIZE [--new-launcher FILE] [--install DIR]
 
 OUT/release/<scenario>/ holds the files as published (what an installation
 must hold after the update); OUT/www/{A,B,C,D}/ are the document roots of the
@@ -9,6 +11,15 @@ four hosts. Every published file is served as a 7z package made by 7zz under
 its relative path without extension. Scenario <s> uses the bases
   update   id 1: A/<s>/vokl_mini/exefile     id 2: B/<s>/vokl_mini/exefile
   resource id 1: C/<s>/vokl_mini/           id 2: D/<s>/vokl_mini/
+
+--sample makes only the scenario "sample": a game-like release of SIZE
+(small, medium, large or FILES:MIB) with a zone list of three zones on hosts
+A and B (vokl_mini/serverlist/zone_info.xml and its SHA-1 file). With
+--new-launcher the release also publishes FILE as the new Brevanix.exe (the
+self-update road). With --install it also makes a stale installation in DIR:
+current, outdated and missing files of the release, local.ini, and
+System/FullPathHash.ini with the published resources' digests; the published
+files that DIR lacks or holds outdated are listed in OUT/stale.txt.
 """
 import hashlib
 import os
@@ -141,7 +152,104 @@ def happy_like(name):
     return s
 
 
+SAMPLE_SIZES = {"small": (24, 3), "medium": (80, 24), "large": (500, 200)}
+
+# Zones and servers of the sample zone list: (zone id, zone name, servers),
+# each server (id, name, port, update-server ids).
+SAMPLE_ZONES = [
+    (1, "North", [(11, "Aster", 7101, [1, 2]), (12, "Alder", 7103, [1])]),
+    (2, "South", [(21, "Birch", 7102, [2]), (22, "Bramble", 7104, [2, 1])]),
+    (3, "East", [(31, "Cedar", 7105, [1, 2])]),
+]
+
+
+def write_zone_list(name):
+    """zone_info.xml and zone_info_sha1.xml on the zone-list hosts A and B."""
+    rows = ['<?xml version="1.0" encoding="utf-8"?>', "<ServerSection><ZoneList>"]
+    for zone_id, zone_name, servers in SAMPLE_ZONES:
+        rows.append('<Zone id="%d" name="%s">' % (zone_id, zone_name))
+        for server_id, server_name, port, ids in servers:
+            rows.append('<Server id="%d" name="%s">%s<Ip>127.0.0.1</Ip><Port>%d</Port>'
+                        "<DumpServerIP>127.0.0.1</DumpServerIP><DumpServerPort>21</DumpServerPort>"
+                        "<DumpCurrentDir>/dump</DumpCurrentDir></Server>"
+                        % (server_id, server_name, "".join("<UpdateServerId>%d</UpdateServerId>" % i for i in ids),
+                           port))
+        rows.append("</Zone>")
+    rows.append("</ZoneList></ServerSection>")
+    listing = ("\r\n".join(rows) + "\r\n").encode()
+    digest = ('<?xml version="1.0"?>\r\n<sha1>%s</sha1>\r\n' % hashlib.sha1(listing).hexdigest().upper()).encode()
+    for host in "AB":
+        folder = os.path.join(OUT, "www", host, name, "vokl_mini", "serverlist")
+        write(os.path.join(folder, "zone_info.xml"), listing)
+        write(os.path.join(folder, "zone_info_sha1.xml"), digest)
+
+
+def sample_release(size, new_launcher):
+    """A game-like release: maps, models, textures and sounds of mixed sizes,
+    the game's settings, and resource packs that UpgradeResList.ini names."""
+    count, mib = SAMPLE_SIZES[size] if size in SAMPLE_SIZES else map(int, size.split(":"))
+    s = Scenario("sample")
+    s.level = 1
+    folders = ["data/maps", "data/models", "data/textures", "sound/music", "sound/effects", "ui"]
+    kinds = {"data/maps": "map", "data/models": "mdl", "data/textures": "tex", "sound/music": "ogg",
+             "sound/effects": "wav", "ui": "png"}
+    weights = [rng.choice([1, 1, 1, 4, 16, 64]) for _ in range(count)]
+    unit = mib * 1024 * 1024 / sum(weights)
+    resource_count = max(2, count // 5)
+    for i, w in enumerate(weights):
+        size_bytes = max(1, int(w * unit))
+        data = text_bytes(size_bytes) if size_bytes < 8192 else os.urandom(size_bytes)
+        if i < resource_count:
+            s.resource_files.append(("res/pack%03d.pak" % i, data))
+        else:
+            folder = folders[i % len(folders)]
+            s.add("%s/%s%03d.%s" % (folder, kinds[folder].upper()[0] + kinds[folder][1:], i, kinds[folder]), data)
+    s.add("System\\Default.ini", b"[Video]\r\nWidth=1280\r\nHeight=720\r\n[Audio]\r\nMusic=80\r\n")
+    s.add("docs/readme.txt", text_bytes(2000))
+    if new_launcher:
+        with open(new_launcher, "rb") as f:
+            s.add("Brevanix.exe", f.read())
+    return s
+
+
+def write_stale_installation(s, install):
+    """Every third published file current, every third outdated, every third
+    missing (most missing in a large release: 90 of 100), and the local
+    state files a player's installation has. Writes OUT/stale.txt."""
+    published = [(k, d) for k, d, _, _ in s.update_files if k != "Brevanix.exe"] + s.resource_files
+    mostly_missing = len(published) > 300
+    stale = []
+    for i, (key, data) in enumerate(published):
+        path = os.path.join(install, key.replace("\\", "/"))
+        kind = (i % 20 if mostly_missing else i % 3)
+        if kind == 0:
+            write(path, data)  # current
+        elif kind == 1:
+            write(path, b"an older build of this file\r\n" + data[: len(data) // 2])  # outdated
+            stale.append(key)
+        else:
+            stale.append(key)  # missing
+    digests = ["[Resources]"] + ["%s=%s" % (p, md5(d)) for p, d in s.resource_files]
+    write(os.path.join(install, "System", "FullPathHash.ini"), ("\r\n".join(digests) + "\r\n").encode())
+    write(os.path.join(install, "local.ini"), b"[ServerSection]\r\nLastZoneId=1\r\nLastServerId=11\r\n")
+    with open(os.path.join(OUT, "stale.txt"), "w") as f:
+        f.write("".join(key + "\n" for key in stale))
+
+
+def main_sample(arguments):
+    options = dict(zip(arguments[0::2], arguments[1::2]))
+    shutil.rmtree(OUT, ignore_errors=True)
+    s = sample_release(options["--sample"], options.get("--new-launcher"))
+    s.build()
+    write_zone_list(s.name)
+    if "--install" in options:
+        write_stale_installation(s, options["--install"])
+
+
 def main():
+    if len(sys.argv) > 2 and sys.argv[2].startswith("--"):
+        main_sample(sys.argv[2:])
+        return
     shutil.rmtree(OUT, ignore_errors=True)
     scenarios = [happy_like("happy")]
 
