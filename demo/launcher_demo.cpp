@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "screen_capture.h"
-#include "screen_input.h"
+#include "player_input.h"
 #include "update_status.h"
 #include "x_screenshot.h"
 

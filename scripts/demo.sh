@@ -65,13 +65,6 @@ rm -f "$out"/{idle,busy,done}.png "$out/result.txt"
 read -r -a hosts <<<"$(sed -n 's/^#define BREVANIX_UPDATE_HOST_\([A-D]\) L"127\.0\.0\.1:\([0-9]*\)"$/\2/p' \
   "$build/launcher/update/generated/server_hosts.h" | paste -sd' ')"
 if [ ${#hosts[@]} != 4 ]; then echo "demo: $build is not built with loopback update hosts" >&2; exit 1; fi
-for port in "${hosts[@]}"; do
-  if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
-    say "port $port is in use (another demo, a window benchmark or the launcher's end-to-end test?)" >&2
-    exit 1
-  fi
-done
-
 # The release and the installation.
 published=
 if [ -z "$release" ]; then
@@ -108,6 +101,7 @@ fi
 rm -f "$install/System/Pelmora.command_line.txt"
 python3 demo/demo_report.py snapshot "$release" "$install" "$work/before.json"
 
+say "serving the release on 127.0.0.1:${hosts[0]} to ${hosts[3]} (after any test run that serves them)"
 start_nginx --workers 2 --access-log "$work/access.log" '$body_bytes_sent $status $uri' \
   "${hosts[0]}" "$release/A" "${hosts[1]}" "$release/B" "${hosts[2]}" "$release/C" "${hosts[3]}" "$release/D"
 
