@@ -130,7 +130,12 @@ TEST_F(FrameTest, AMoveKeepsTheMainWindowInPlace) {
   EXPECT_TRUE(WaitUntil([&] { return WindowRect(frame).left == before.left + 60; }))
       << WindowRect(frame).left;
   EXPECT_EQ(WindowRect(frame).top, before.top + 40);
-  ExpectMainWindowInPlace(frame, run_.mainWindow());
+  // The main window follows the frame's last move a moment later.
+  const HWND main = run_.mainWindow();
+  EXPECT_TRUE(WaitUntil([&] {
+    return WindowRect(main).left == WindowRect(frame).left + 10 && WindowRect(main).top == WindowRect(frame).top + 20;
+  }));
+  ExpectMainWindowInPlace(frame, main);
   run_.End(0);
 }
 
