@@ -567,6 +567,35 @@ TEST_F(MainWindowTest, TheRealBrowserControlNeverHoldsTheWindowUp) {
   // The system's control is hosted in the page area.
   const HWND host = FindWindowExW(GetDlgItem(main, 1001), nullptr, L"AtlAxWin", nullptr);
   ASSERT_NE(host, nullptr);
+  // Its events reach the window's sink.
+  bool sinkConnected = false;
+  OnWindowThread(main, [host, &sinkConnected] {
+    using AxGetControl = HRESULT(WINAPI*)(HWND, IUnknown**);
+    const auto getControl = reinterpret_cast<AxGetControl>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"atl.dll"), "AtlAxGetControl")));
+    IUnknown* control = nullptr;
+    if (getControl == nullptr || FAILED(getControl(host, &control))) return;
+    IConnectionPointContainer* container = nullptr;
+    IConnectionPoint* point = nullptr;
+    IEnumConnections* connections = nullptr;
+    if (SUCCEEDED(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container))) &&
+        SUCCEEDED(container->FindConnectionPoint(kIidWebBrowserEvents2, &point)) &&
+        SUCCEEDED(point->EnumConnections(&connections))) {
+      CONNECTDATA connection = {};
+      while (connections->Next(1, &connection, nullptr) == S_OK) {
+        IUnknown* events = nullptr;
+        g_mainWindow->browserEvents()->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&events));
+        if (connection.pUnk == events) sinkConnected = true;
+        if (events != nullptr) events->Release();
+        connection.pUnk->Release();
+      }
+      connections->Release();
+    }
+    if (point != nullptr) point->Release();
+    if (container != nullptr) container->Release();
+    control->Release();
+  });
+  EXPECT_TRUE(sinkConnected);
   // Start-up reached the idle display with its servers.
   EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 1012)));
   EXPECT_EQ(Rows().size(), 4u);
