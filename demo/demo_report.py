@@ -113,6 +113,33 @@ def game_command_line(install):
     return None
 
 
+def fetched_bytes(access_log):
+    """(bytes the launcher took in, bytes the servers sent, requests).
+
+    Each download first asks for the whole file ("bytes=0-"); when the body
+    did not come whole with that reply's first read, the launcher drops that
+    connection and asks again for the exact range from the start. So a probe
+    that a ranged request for the same file follows counts as sent but not as
+    taken in."""
+    taken = sent = requests = 0
+    probes = {}  # uri -> body bytes of its probe, not yet followed up
+    with open(access_log) as f:
+        for line in f:
+            parts = line.split()
+            if len(parts) < 3 or not parts[0].isdigit():
+                continue
+            body, uri, ranges = int(parts[0]), parts[2], (parts[3] if len(parts) > 3 else "").strip('"')
+            sent += body
+            requests += 1
+            if ranges in ("bytes=0-", "-", ""):
+                taken += probes.pop(uri, 0)  # an earlier probe of it came whole
+                probes[uri] = body
+            else:
+                probes.pop(uri, None)
+                taken += body
+    return taken + sum(probes.values()), sent, requests
+
+
 def report(hosts, install, before_path, result_path, access_log, shots, published):
     entries, resources, _, _ = listed(hosts)
     with open(before_path) as f:
@@ -145,13 +172,7 @@ def report(hosts, install, before_path, result_path, access_log, shots, publishe
     left = [os.path.join(d, n) for d, _, names in os.walk(install) for n in names if n.lower().endswith(".7z")]
     problems += ["package left behind: " + os.path.relpath(p, install) for p in left]
 
-    fetched = requests = 0
-    with open(access_log) as f:
-        for line in f:
-            parts = line.split()
-            if len(parts) >= 2 and parts[0].isdigit():
-                fetched += int(parts[0])
-                requests += 1
+    fetched, sent, requests = fetched_bytes(access_log)
 
     command_line = game_command_line(install)
     if command_line is None:
@@ -167,7 +188,8 @@ def report(hosts, install, before_path, result_path, access_log, shots, publishe
     print("Brevanix demo: what happened")
     print("  files updated      %d of %d listed (%d were stale; %d update files, %d resource files)"
           % (updated, len(entries) + len(resources), stale, len(entries), len(resources)))
-    print("  bytes fetched      %d (%.1f MiB in %d requests)" % (fetched, fetched / mib, requests))
+    print("  bytes fetched      %d (%.1f MiB) in %d requests; the servers sent %.1f MiB, with the first "
+          "reply of each package, which the launcher drops" % (fetched, fetched / mib, requests, sent / mib))
     print("  time               %.1f s from the start-update press until the launcher ended "
           "(%d launcher start%s)" % (seconds, int(result.get("launcher_starts", "0") or 0),
                                      "" if result.get("launcher_starts") == "1" else "s"))

@@ -32,6 +32,7 @@
 
 #include "screen_capture.h"
 #include "player_input.h"
+#include "process_windows.h"
 #include "update_status.h"
 #include "x_screenshot.h"
 
@@ -78,19 +79,6 @@ std::wstring WindowText(HWND window) {
   return std::wstring(text, std::min<std::size_t>(copied, 1023));
 }
 
-std::wstring ProcessName(DWORD processId) {
-  std::wstring name;
-  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return name;
-  PROCESSENTRY32W entry = {};
-  entry.dwSize = sizeof(entry);
-  for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-    if (entry.th32ProcessID == processId) name = entry.szExeFile;
-  }
-  CloseHandle(snapshot);
-  return name;
-}
-
 // Ids of the running processes whose program has that file name.
 std::vector<DWORD> ProcessesNamed(const wchar_t* name) {
   std::vector<DWORD> found;
@@ -103,48 +91,6 @@ std::vector<DWORD> ProcessesNamed(const wchar_t* name) {
   }
   CloseHandle(snapshot);
   return found;
-}
-
-// A visible top-level window with that title whose process runs `program`.
-HWND FindWindowOf(const wchar_t* program, const wchar_t* title) {
-  struct Search {
-    const wchar_t* program;
-    const wchar_t* title;
-    HWND found;
-  } search = {program, title, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        wchar_t text[64] = {};
-        GetWindowTextW(window, text, 64);
-        if (!IsWindowVisible(window) || lstrcmpW(text, s->title) != 0) return TRUE;
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        if (lstrcmpiW(ProcessName(owner).c_str(), s->program) != 0) return TRUE;
-        s->found = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-// The launcher's main window: the visible window that the frame owns.
-HWND MainWindowOf(HWND frame) {
-  struct Search {
-    HWND frame;
-    HWND found;
-  } search = {frame, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (GetWindow(window, GW_OWNER) == s->frame && IsWindowVisible(window)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
 }
 
 bool WaitFor(const std::function<bool()>& done, DWORD limitMs) {
@@ -320,7 +266,7 @@ bool PressStartUpdate(HWND main, Observed& observed) {
 // could not be fetched): its text is the status, its picture the end. The box
 // is closed, then the launcher with its close button.
 bool CloseFailureBox(const Args& args, Observed& observed, HWND frame) {
-  HWND box = FindWindowOf(L"Brevanix.exe", L"\u6D88\u606F");  // "消息", the launcher's message box
+  HWND box = FindProgramWindow(L"Brevanix.exe", L"\u6D88\u606F");  // "消息", the launcher's message box
   if (box == nullptr) return false;
   observed.failureText = DialogTexts(box);
   const RECT boxRect = WindowRect(box);
@@ -432,8 +378,8 @@ int wmain(int argc, wchar_t** argv) {
       [&] {
         failed = CloseFailureBox(args, observed, nullptr);
         if (failed) return true;
-        frame = FindWindowOf(L"Brevanix.exe", L"Varnholt");
-        main = frame != nullptr ? MainWindowOf(frame) : nullptr;
+        frame = FindProgramWindow(L"Brevanix.exe", L"Varnholt");
+        main = frame != nullptr ? FindOwnedWindow(frame) : nullptr;
         return main != nullptr && IsWindowVisible(GetDlgItem(main, kStartUpdateButton)) &&
                SendTimeout(ServerTreeOf(main), TVM_GETCOUNT) > 0;
       },
@@ -466,11 +412,11 @@ int wmain(int argc, wchar_t** argv) {
     if (launchers.empty()) break;
     for (DWORD id : launchers) ReadPeakMemory(id, observed);
 
-    HWND nowFrame = FindWindowOf(L"Brevanix.exe", L"Varnholt");
+    HWND nowFrame = FindProgramWindow(L"Brevanix.exe", L"Varnholt");
     if (nowFrame != nullptr && nowFrame != shownFrame) {
       shownFrame = nowFrame;
       ++observed.launcherStarts;
-      observed.mainWindow.store(MainWindowOf(nowFrame));
+      observed.mainWindow.store(FindOwnedWindow(nowFrame));
     }
     if (CloseFailureBox(args, observed, shownFrame)) break;
     HWND window = observed.mainWindow.load();
@@ -498,7 +444,7 @@ int wmain(int argc, wchar_t** argv) {
   const bool gameStarted = GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (gameStarted && GetFileAttributesW((args.install + L"System\\Pelmora.stay").c_str()) != INVALID_FILE_ATTRIBUTES) {
     HWND game = nullptr;
-    WaitFor([&] { return (game = FindWindowOf(L"Pelmora.exe", L"Pelmora")) != nullptr; }, kWindowWaitMs);
+    WaitFor([&] { return (game = FindProgramWindow(L"Pelmora.exe", L"Pelmora")) != nullptr; }, kWindowWaitMs);
     if (game != nullptr) {
       observed.gameWindow = true;
       observed.doneShot = Save(SettledPicture(game), args.shots + L"done.png");
