@@ -22,6 +22,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <chrono>
 #include <atomic>
 #include <cstdio>
 #include <cwchar>
@@ -30,10 +31,11 @@
 #include <thread>
 #include <vector>
 
-#include "screen_capture.h"
 #include "player_input.h"
 #include "process_windows.h"
+#include "screen_capture.h"
 #include "update_status.h"
+#include "window_test_support.h"
 #include "x_screenshot.h"
 
 namespace {
@@ -42,8 +44,8 @@ constexpr int kStartUpdateButton = 1012;
 constexpr int kUpdatingIndicator = 1019;
 constexpr int kCloseButton = 1017;
 constexpr int kTotalProgressText = 1015;
-constexpr DWORD kWindowWaitMs = 120000;
-constexpr DWORD kReactionWaitMs = 10000;
+constexpr std::chrono::milliseconds kWindowWaitMs{120000};
+constexpr std::chrono::milliseconds kReactionWaitMs{10000};
 
 struct Args {
   std::wstring install;
@@ -93,15 +95,6 @@ std::vector<DWORD> ProcessesNamed(const wchar_t* name) {
   return found;
 }
 
-bool WaitFor(const std::function<bool()>& done, DWORD limitMs) {
-  const ULONGLONG end = GetTickCount64() + limitMs;
-  while (!done()) {
-    if (GetTickCount64() >= end) return done();
-    Sleep(20);
-  }
-  return true;
-}
-
 LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
   DWORD_PTR result = 0;
   if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 5000, &result)) return 0;
@@ -136,7 +129,7 @@ bool Save(const Picture& picture, const std::wstring& path) {
   return picture.width > 0 && WritePng(picture, path);
 }
 
-// Clicks the middle of a window with real input.
+// Clicks a point of the screen with real input.
 void ClickAt(POINT point) {
   MoveMouseTo(point);
   PressLeft();
@@ -242,7 +235,7 @@ bool ChooseServer(HWND tree, int row, Observed& observed) {
   if (height > 0 && point.y < client.bottom) {
     ClientToScreen(tree, &point);
     ClickAt(point);
-    if (WaitFor(selected, kReactionWaitMs)) return true;
+    if (WaitUntil(selected, kReactionWaitMs)) return true;
   }
   observed.serverClick = L"message";
   SendTimeout(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(item));
@@ -256,10 +249,10 @@ bool PressStartUpdate(HWND main, Observed& observed) {
   HWND indicator = GetDlgItem(main, kUpdatingIndicator);
   auto busy = [&] { return IsWindowVisible(indicator) || !IsWindowVisible(button); };
   ClickAt(CentreOf(button));
-  if (WaitFor(busy, kReactionWaitMs)) return true;
+  if (WaitUntil(busy, kReactionWaitMs)) return true;
   observed.startClick = L"message";
   PostMessageW(main, WM_COMMAND, MAKEWPARAM(kStartUpdateButton, BN_CLICKED), reinterpret_cast<LPARAM>(button));
-  return WaitFor(busy, kReactionWaitMs);
+  return WaitUntil(busy, kReactionWaitMs);
 }
 
 // A message box of the launcher means a failed update (or a zone list that
@@ -277,10 +270,10 @@ bool CloseFailureBox(const Args& args, Observed& observed, HWND frame) {
   }
   observed.doneShot = Save(CaptureXScreen(shown), args.shots + L"done.png");
   PostMessageW(box, WM_CLOSE, 0, 0);
-  WaitFor([&] { return !IsWindow(box); }, kReactionWaitMs);
+  WaitUntil([&] { return !IsWindow(box); }, kReactionWaitMs);
   HWND main = observed.mainWindow.load();
   if (main != nullptr) PostMessageW(main, WM_COMMAND, MAKEWPARAM(kCloseButton, BN_CLICKED), 0);
-  WaitFor([] { return ProcessesNamed(L"Brevanix.exe").empty(); }, kWindowWaitMs);
+  WaitUntil([] { return ProcessesNamed(L"Brevanix.exe").empty(); }, kWindowWaitMs);
   return true;
 }
 
@@ -374,7 +367,7 @@ int wmain(int argc, wchar_t** argv) {
   HWND frame = nullptr;
   HWND main = nullptr;
   bool failed = false;
-  WaitFor(
+  WaitUntil(
       [&] {
         failed = CloseFailureBox(args, observed, nullptr);
         if (failed) return true;
@@ -444,13 +437,13 @@ int wmain(int argc, wchar_t** argv) {
   const bool gameStarted = GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (gameStarted && GetFileAttributesW((args.install + L"System\\Pelmora.stay").c_str()) != INVALID_FILE_ATTRIBUTES) {
     HWND game = nullptr;
-    WaitFor([&] { return (game = FindProgramWindow(L"Pelmora.exe", L"Pelmora")) != nullptr; }, kWindowWaitMs);
+    WaitUntil([&] { return (game = FindProgramWindow(L"Pelmora.exe", L"Pelmora")) != nullptr; }, kWindowWaitMs);
     if (game != nullptr) {
       observed.gameWindow = true;
       observed.doneShot = Save(SettledPicture(game), args.shots + L"done.png");
       PostMessageW(game, WM_CLOSE, 0, 0);
     }
-    WaitFor([] { return ProcessesNamed(L"Pelmora.exe").empty(); }, kWindowWaitMs);
+    WaitUntil([] { return ProcessesNamed(L"Pelmora.exe").empty(); }, kWindowWaitMs);
   }
   observed.totalSeconds = MillisecondsSince(begin) / 1000.0;
 
