@@ -413,7 +413,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (CloseFailureBox(args, observed, shownFrame)) break;
     HWND window = observed.mainWindow.load();
-    if (window != nullptr && (busy.width == 0 || observed.busyPercent < 25)) {
+    if (window != nullptr && (busy.width == 0 || observed.busyPercent < 40)) {
       const int percent = Percent(WindowText(GetDlgItem(window, kTotalProgressText)));
       if (percent >= 1 && percent <= 99 && percent != observed.busyPercent) {
         Picture shot = CaptureXScreen(WindowRect(shownFrame));
