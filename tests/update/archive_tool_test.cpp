@@ -42,20 +42,6 @@ Outcome Extract(const std::wstring& archive, const std::wstring& folder, const s
   return {result, GetLastError()};
 }
 
-// Names of the files in a folder, to see that nothing but the target is left.
-std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::wstring name = entry.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
-  return names;
-}
-
 class ArchiveToolTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -100,6 +100,23 @@ class BackDownloaderTest : public testing::Test {
     downloader->probeWaitMs = 2000;
     return downloader;
   }
+  // The controller's background downloader, fetching the one outdated
+  // resource, whose package the servers send slowly (32 KiB/s for 1 MiB);
+  // returns once part of the package is on the disk.
+  void StartSlowDownload(BackDownloader*& downloader) {
+    InstallDigestList();
+    for (const wchar_t* file : {L"res/r1.pak", L"res/r2.pak", L"res/r3.pak"}) WriteFile(Local(file), Release(file));
+    WriteFile(Local(L"res/big.slow"), "outdated, stays until a replacement is unpacked");
+    control_.SetLastResVersionNum(L"r7");
+    servers_.last = {1};
+    downloader = Make();
+    control_.StartBackDownloader(downloader);
+    const std::wstring package = Local(kSlowPackage);
+    for (int i = 0; i < 3000 && ReadFileBytes(package).size() < 1000; ++i) Sleep(10);
+    ASSERT_GE(ReadFileBytes(package).size(), 1000u);
+  }
+  static constexpr const wchar_t* kSlowPackage = L"res/big.slow.7z";
+
   std::vector<std::string> Fetched(std::size_t mark) const {
     std::vector<std::string> uris;
     for (const LoggedRequest& r : Servers().RequestsSince(mark, "background")) {
@@ -249,18 +266,9 @@ TEST_F(BackDownloaderTest, CancelBeforeTheRunBeginsIsNotLost) {
 }
 
 TEST_F(BackDownloaderTest, StartUpdateCancelsTheDownloadInProgressAndTheRunWaitsForTheEnd) {
-  InstallDigestList();
-  for (const wchar_t* file : {L"res/r1.pak", L"res/r2.pak", L"res/r3.pak"}) WriteFile(Local(file), Release(file));
-  WriteFile(Local(L"res/big.slow"), "outdated, stays until a replacement is unpacked");
-  control_.SetLastResVersionNum(L"r7");
-  servers_.last = {1};
-
-  auto* downloader = Make();
-  control_.StartBackDownloader(downloader);
-  // The slow package is on its way (32 KiB/s for 1 MiB).
-  const std::wstring package = Local(L"res/big.slow.7z");
-  for (int i = 0; i < 3000 && ReadFileBytes(package).size() < 1000; ++i) Sleep(10);
-  ASSERT_GE(ReadFileBytes(package).size(), 1000u);
+  BackDownloader* downloader = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSlowDownload(downloader));
+  const std::wstring package = Local(kSlowPackage);
 
   // The update run works on another installation from the happy scenario's
   // servers; it waits for the background downloader before anything else.
@@ -290,17 +298,9 @@ TEST_F(BackDownloaderTest, StartUpdateCancelsTheDownloadInProgressAndTheRunWaits
 }
 
 TEST_F(BackDownloaderTest, TheWindowsClosingStopsTheDownloadInProgressAndUnpacksNothingAfterIt) {
-  InstallDigestList();
-  for (const wchar_t* file : {L"res/r1.pak", L"res/r2.pak", L"res/r3.pak"}) WriteFile(Local(file), Release(file));
-  WriteFile(Local(L"res/big.slow"), "outdated, stays until a replacement is unpacked");
-  control_.SetLastResVersionNum(L"r7");
-  servers_.last = {1};
-
-  auto* downloader = Make();
-  control_.StartBackDownloader(downloader);
-  const std::wstring package = Local(L"res/big.slow.7z");
-  for (int i = 0; i < 3000 && ReadFileBytes(package).size() < 1000; ++i) Sleep(10);
-  ASSERT_GE(ReadFileBytes(package).size(), 1000u);
+  BackDownloader* downloader = nullptr;
+  ASSERT_NO_FATAL_FAILURE(StartSlowDownload(downloader));
+  const std::wstring package = Local(kSlowPackage);
 
   // The window's stop-and-close, then its closing's gate.
   const DWORD start = GetTickCount();

@@ -715,18 +715,6 @@ constexpr DWORD kStepWaitMs = 60000;
 // How long a closing that must still be waiting is watched.
 constexpr DWORD kStillWaitingMs = 1000;
 
-std::vector<std::wstring> TemporaryFilesIn(const std::wstring& folder) {
-  std::vector<std::wstring> found;
-  WIN32_FIND_DATAW entry;
-  HANDLE find = FindFirstFileW((folder + L"~*.tmp").c_str(), &entry);
-  if (find == INVALID_HANDLE_VALUE) return found;
-  do {
-    found.push_back(entry.cFileName);
-  } while (FindNextFileW(find, &entry));
-  FindClose(find);
-  return found;
-}
-
 TEST_F(UpdateRunTest, AClosingDuringAnUnpackWaitsForItAndNoFileIsLeftHalfReplaced) {
   Servers().UseScenario("happy");
   MakeInstallation("happy");
@@ -752,8 +740,7 @@ TEST_F(UpdateRunTest, AClosingDuringAnUnpackWaitsForItAndNoFileIsLeftHalfReplace
     // Where the process would end: the file is whole and nothing of its
     // unpacking is left.
     EXPECT_EQ(newC, ReadFileBytes(Local(L"data/sub/deep/c.bin")));
-    EXPECT_FALSE(FileExists(Local(L"data/sub/deep/c.bin.7z")));
-    EXPECT_TRUE(TemporaryFilesIn(Local(L"data/sub/deep/")).empty());
+    EXPECT_EQ(std::vector<std::wstring>{L"c.bin"}, FolderEntries(Local(L"data/sub/deep/")));
   }
   for (int i = 0; i < 1200 && control_.IsUpdateRunning(); ++i) Sleep(100);
   g_packageUnpackWrite = nullptr;
