@@ -48,27 +48,11 @@ LARGE_INTEGER Now() {
   return now;
 }
 
-struct Search {
-  DWORD process;
-  const wchar_t* title;
-  HWND found;
-};
-
-// The visible window of the process that `owner` owns (the launcher's main
-// window), or the owner itself when it owns none.
-HWND OwnedWindow(DWORD process, HWND owner) {
-  Search search = {process, nullptr, owner};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (GetWindow(window, GW_OWNER) == s->found && IsWindowVisible(window)) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+// The visible window that `owner` owns (the launcher's main window), or the
+// owner itself when it owns none.
+HWND OwnedWindow(HWND owner) {
+  HWND owned = FindOwnedWindow(owner);
+  return owned != nullptr ? owned : owner;
 }
 
 bool Start(const std::wstring& program, const std::wstring& arguments, PROCESS_INFORMATION& process) {
@@ -90,7 +74,7 @@ double TimeToFirstPaint(const std::wstring& program, const std::wstring& argumen
   while (WaitForSingleObject(process.hProcess, 1) == WAIT_TIMEOUT) {
     if (window == nullptr) window = FindProcessWindow(process.dwProcessId, title);
     if (window == nullptr) continue;
-    HWND painted = OwnedWindow(process.dwProcessId, window);
+    HWND painted = OwnedWindow(window);
     DWORD_PTR answer = 0;
     if (SendMessageTimeoutW(painted, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer) &&
         !GetUpdateRect(painted, nullptr, FALSE)) {
@@ -133,7 +117,7 @@ int Latency(const std::wstring& install) {
   while (WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
     if (main == nullptr) {
       frame = FindProcessWindow(process.dwProcessId, L"Varnholt");
-      if (frame != nullptr) main = OwnedWindow(process.dwProcessId, frame);
+      if (frame != nullptr) main = OwnedWindow(frame);
       if (main == frame) main = nullptr;
       continue;
     }
