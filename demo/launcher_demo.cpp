@@ -433,8 +433,12 @@ int wmain(int argc, wchar_t** argv) {
   observed.launcherEnded = ProcessesNamed(L"Brevanix.exe").empty();
   if (!observed.launcherEnded) return Fail(args, observed, "the launcher did not end in time");
 
+  // The launcher may end before the game it started has written its record:
+  // wait for the record while a game process runs.
+  auto recorded = [&record] { return GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES; };
+  WaitUntil([&] { return recorded() || ProcessesNamed(L"Pelmora.exe").empty(); }, kWindowWaitMs);
+  const bool gameStarted = recorded();
   // The game's stand-in shows its window when it is asked to stay.
-  const bool gameStarted = GetFileAttributesW(record.c_str()) != INVALID_FILE_ATTRIBUTES;
   if (gameStarted && GetFileAttributesW((args.install + L"System\\Pelmora.stay").c_str()) != INVALID_FILE_ATTRIBUTES) {
     HWND game = nullptr;
     WaitUntil([&] { return (game = FindProgramWindow(L"Pelmora.exe", L"Pelmora")) != nullptr; }, kWindowWaitMs);
