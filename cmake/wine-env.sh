@@ -70,6 +70,14 @@ start_wine() {
     printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"宋体"="WenQuanYi Zen Hei"\r\n' \
       | iconv -f UTF-8 -t UTF-16LE | { printf '\xff\xfe'; cat; } >"$dir/fonts-cjk.reg"
     "$wine" regedit /S "$dir/fonts-cjk.reg" </dev/null >/dev/null 2>&1
+    # The service manager started during the first boot cannot start RpcSs
+    # afterwards: every later COM call that needs it (the WebBrowser control's
+    # first navigation) waits seconds for it and fails. A restart of the new
+    # prefix's server brings the services up as on any later start.
+    "$wineserver" -k </dev/null >/dev/null 2>&1 || true
+    "$wineserver" -w </dev/null >/dev/null 2>&1 || true
+    setsid "$wineserver" -p </dev/null >/dev/null 2>&1
+    "$wine" wineboot </dev/null >/dev/null 2>&1
     touch "$dir/booted"
   else
     # Start Wine's service processes now, with null stdio; started later by a
