@@ -89,6 +89,12 @@ std::vector<ServerSpec> TwoZonesOfTwo() {
           {2, 22, "\xE6\x9D\xBE\xE6\x9E\x97", "10.0.0.0", {}}};
 }
 
+// The server used last, as local.ini remembers it.
+void WriteLastServer(const std::wstring& ini, const wchar_t* zone, const wchar_t* server) {
+  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", zone, ini.c_str());
+  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", server, ini.c_str());
+}
+
 std::wstring ReadKey(const std::wstring& ini, const wchar_t* key) {
   wchar_t value[256] = {};
   GetPrivateProfileStringW(L"ServerSection", key, L"<none>", value, 256, ini.c_str());
@@ -178,8 +184,7 @@ TEST_F(MainWindowTest, TwoZonesOfTwoServersGiveRowsAndProbeSlotsOneToFour) {
 TEST_F(MainWindowTest, TheLastUsedServerIsSelectedAgain) {
   WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
   const std::wstring ini = dir_ / L"local.ini";
-  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"2", ini.c_str());
-  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"21", ini.c_str());
+  WriteLastServer(ini, L"2", L"21");
   CAutoUpdateDlg& window = Start();
   ServerItem* selected = Selected();
   ASSERT_NE(selected, nullptr);
@@ -191,8 +196,7 @@ TEST_F(MainWindowTest, TheLastUsedServerIsSelectedAgain) {
 TEST_F(MainWindowTest, AnUnknownLastServerSelectsNothing) {
   WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
   const std::wstring ini = dir_ / L"local.ini";
-  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"2", ini.c_str());
-  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"99", ini.c_str());
+  WriteLastServer(ini, L"2", L"99");
   CAutoUpdateDlg& window = Start();
   EXPECT_EQ(Rows().size(), 4u);
   EXPECT_EQ(Selected(), nullptr);
@@ -264,8 +268,7 @@ struct StatusRow {
 TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
   WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
   const std::wstring ini = dir_ / L"local.ini";
-  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"1", ini.c_str());
-  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"11", ini.c_str());
+  WriteLastServer(ini, L"1", L"11");
   Start();
   const HWND main = run_.mainWindow();
   const HWND startGame = GetDlgItem(main, 1010), startUpdate = GetDlgItem(main, 1012);
@@ -340,8 +343,7 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
 TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
   const std::wstring ini = dir_ / L"local.ini";
-  WritePrivateProfileStringW(L"ServerSection", L"LastZoneId", L"1", ini.c_str());
-  WritePrivateProfileStringW(L"ServerSection", L"LastServerId", L"12", ini.c_str());
+  WriteLastServer(ini, L"1", L"12");
   Start();
   const HWND main = run_.mainWindow();
   ASSERT_TRUE(WaitUntil([] { return g_pingResults[3].load() == 40; }));
