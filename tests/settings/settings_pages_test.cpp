@@ -28,6 +28,11 @@ struct DialogPages {
   SettingsDialogSession session;
   VideoPage video{kVideoPageKeys, session};
   AudioPage audio{kAudioPageKeys, session};
+  // Both loads, in the dialog's order.
+  void Open(const SettingsFolder& folder) {
+    video.Load(folder.root());
+    audio.Load(folder.root());
+  }
 };
 
 // The plain text of the saved player's file.
@@ -265,22 +270,17 @@ TEST(AudioSettingsPage, UntouchedSaveReadsBackAsTheSliderShowed) {
     SettingsFolder folder;
     folder.SetPersonal(MarkerFile(TextModeWrite(
         ScrambleBytes("[Engine.PlayerController]\nMajorSoundVol="s + c.stored + "\nBackSoundVol=0.25\n"))));
-    {
+    // Opened, saved untouched, then opened and saved again: the slider shows
+    // the same both times and both saves write the same text.
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
       DialogPages pages;
-      pages.video.Load(folder.root());
-      pages.audio.Load(folder.root());
+      pages.Open(folder);
       EXPECT_EQ(c.shown, ComputeAudioControls(pages.audio.values).sliderPositions[kMasterVolume]);
       ASSERT_TRUE(pages.audio.Save());
+      EXPECT_EQ(std::wstring(c.saved), SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
+      EXPECT_EQ(L"0.250000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
     }
-    EXPECT_EQ(std::wstring(c.saved), SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
-    EXPECT_EQ(L"0.250000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
-    // Opened again: the slider shows the same, and another save writes the same.
-    DialogPages again;
-    again.video.Load(folder.root());
-    again.audio.Load(folder.root());
-    EXPECT_EQ(c.shown, ComputeAudioControls(again.audio.values).sliderPositions[kMasterVolume]);
-    ASSERT_TRUE(again.audio.Save());
-    EXPECT_EQ(std::wstring(c.saved), SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
   }
 }
 
@@ -339,8 +339,7 @@ TEST(SettingsPages, OtherSectionsAndKeysSurvive) {
   DialogPages pages;
   VideoPage& video = pages.video;
   AudioPage& audio = pages.audio;
-  video.Load(folder.root());
-  audio.Load(folder.root());
+  pages.Open(folder);
   ASSERT_TRUE(video.Save());
   ASSERT_TRUE(audio.Save());
   const std::wstring check = folder.System(L"check.ini");
@@ -455,8 +454,7 @@ TEST(SettingsPages, SavesFollowEachOtherFromDefaults) {
   SettingsFolder folder;
   folder.SetDefault("[Engine.Engine]\r\nGameName=x\r\n[Engine.PlayerController]\r\nMajorSoundVol=0.1\r\n");
   DialogPages pages;
-  pages.video.Load(folder.root());
-  pages.audio.Load(folder.root());
+  pages.Open(folder);
   ASSERT_TRUE(pages.audio.Save());
   pages.video.values.shadowQuality = 2;
   ASSERT_TRUE(pages.video.Save());
@@ -473,8 +471,7 @@ TEST(SettingsPages, NoSaveOverAPlayersFileThatAppeared) {
   SettingsFolder folder;
   folder.SetDefault("[WinDrv.WindowsClient]\r\nShadowQuality=2\r\n");
   DialogPages pages;
-  pages.video.Load(folder.root());
-  pages.audio.Load(folder.root());
+  pages.Open(folder);
   ASSERT_TRUE(pages.video.SaveAllowed());
   const std::string written = "[WinDrv.WindowsClient]\r\nShadowQuality=4\r\n";
   folder.SetPersonal(written);
