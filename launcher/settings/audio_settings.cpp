@@ -102,8 +102,9 @@ float VolumeFromStored(double stored) {
   return static_cast<float>(stored);
 }
 
-std::wstring VolumeText(float heldVolume) {
-  const float volume = VolumeFromStored(heldVolume);
+std::wstring VolumeText(float volume) {
+  // Held volumes are in 0-1 already; a value from elsewhere is taken as shown.
+  volume = VolumeFromStored(volume);
   const int shown = VolumeSliderPosition(volume);
   const std::wstring text = FormatSettingFloat(volume);
   if (VolumeSliderPosition(VolumeFromStored(ParseSettingFloat(text.c_str()))) == shown) return text;

@@ -56,8 +56,9 @@ void SetSceneMusicLoop(AudioSettings& settings, bool on);
 // The end of a slider move (mouse or keyboard): the volume is its position.
 void TakeSliderPosition(AudioSettings& settings, int volumeIndex, int position);
 
-// Where a volume puts its slider: volume x 1000 cut toward zero, held within
-// the slider's range; a volume that is no number puts it at 0.
+// Where a volume puts its slider: volume x 1000 cut toward zero (allowing for
+// a float holding 0.251 a hair below it), held within the slider's range; a
+// volume that is no number puts it at 0.
 int VolumeSliderPosition(float volume);
 
 // The volume held for a stored number. One that is not a finite number in
@@ -68,8 +69,9 @@ int VolumeSliderPosition(float volume);
 float VolumeFromStored(double stored);
 
 // The text a save writes for a volume: "%f", unless those six decimals would
-// read back at another slider position than the volume shows (0.9999999 is
-// written 1.000000); then the value of the position shown.
+// read back at another slider position than the volume shows (0.9999999,
+// shown at 999, would be written 1.000000); then the value of the position
+// shown ("0.999000").
 std::wstring VolumeText(float volume);
 
 // What UpdateControls shows.
