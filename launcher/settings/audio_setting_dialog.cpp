@@ -14,8 +14,8 @@ UINT CheckState(bool checked) { return checked ? BST_CHECKED : BST_UNCHECKED; }
 
 }  // namespace
 
-CAudioSettingDialog::CAudioSettingDialog(const std::wstring& installRoot)
-    : ThemedSettingsDialog(0), installRoot_(installRoot) {
+CAudioSettingDialog::CAudioSettingDialog(const std::wstring& installRoot, SettingsDialogSession& session)
+    : ThemedSettingsDialog(0), installRoot_(installRoot), page_(kAudioPageKeys, session) {
   classlib::CommandRoutes& routes = Routes();
   for (int id : kSoundSwitchIds) {
     routes.OnCommand(id, BN_CLICKED, [this, id] {

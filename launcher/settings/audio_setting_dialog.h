@@ -11,8 +11,9 @@ class CAudioSettingDialog : public ThemedSettingsDialog {
  public:
   static constexpr UINT IDD = 1005;
 
-  // `installRoot` is the installation folder with a trailing "\".
-  explicit CAudioSettingDialog(const std::wstring& installRoot);
+  // `installRoot` is the installation folder with a trailing "\"; `session`
+  // is the settings dialog's, shared with the other page.
+  CAudioSettingDialog(const std::wstring& installRoot, SettingsDialogSession& session);
 
   const AudioSettings& Settings() const { return page_.values; }
 
@@ -31,5 +32,5 @@ class CAudioSettingDialog : public ThemedSettingsDialog {
   void OnVolumeReleased(int sliderId);
 
   std::wstring installRoot_;
-  SettingsPageValues<AudioSettings> page_{kAudioPageKeys};
+  SettingsPageValues<AudioSettings> page_;
 };

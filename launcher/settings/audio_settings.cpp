@@ -47,7 +47,7 @@ void ReadAudioSettings(AudioSettings& s, const wchar_t* file) {
     s.flags[i] = ReadSettingText(kPlayerControllerSection, kFlagKeys[i], FlagDefault(i), file) == L"True";
   }
   for (int i = 0; i < kVolumeCount; ++i) {
-    s.volumes[i] = static_cast<float>(ReadPlayerControllerFloat(kVolumeKeys[i], file, kDefaultVolume));
+    s.volumes[i] = VolumeFromStored(ReadPlayerControllerFloat(kVolumeKeys[i], file, kDefaultVolume));
   }
 }
 
@@ -56,7 +56,7 @@ void WriteAudioSettings(const AudioSettings& s, const wchar_t* file) {
     WriteSettingText(kPlayerControllerSection, kFlagKeys[i], FormatSettingFlag(s.flags[i] != 0), file);
   }
   for (int i = 0; i < kVolumeCount; ++i) {
-    WriteSettingText(kPlayerControllerSection, kVolumeKeys[i], FormatSettingFloat(s.volumes[i]), file);
+    WriteSettingText(kPlayerControllerSection, kVolumeKeys[i], VolumeText(s.volumes[i]), file);
   }
 }
 
@@ -81,12 +81,34 @@ void TakeSliderPosition(AudioSettings& s, int volumeIndex, int position) {
 }
 
 int VolumeSliderPosition(float volume) {
+  // A float holds a volume such as 0.251 (position 251 / 1000) a little below
+  // its decimal value at times, by at most 3e-5 of a position; cut toward zero
+  // as it is, it would show at 250. The slack lets every position the player
+  // sets show again, and is far below what a stored decimal can differ by.
+  constexpr double kFloatSlack = 5e-5;
+  const double scaled = static_cast<double>(volume) * kVolumeSliderMax + kFloatSlack;
   // Compared before the conversion: NaN, infinities and huge values have no
   // integer form.
-  const float scaled = volume * kVolumeSliderMax;
-  if (!(scaled > 0.0f)) return 0;
-  if (scaled >= static_cast<float>(kVolumeSliderMax)) return kVolumeSliderMax;
+  if (!(scaled > 0.0)) return 0;
+  if (scaled >= kVolumeSliderMax) return kVolumeSliderMax;
   return static_cast<int>(scaled);
+}
+
+float VolumeFromStored(double stored) {
+  // Compared before the conversion: a double beyond a float's range has no
+  // float form, and NaN fails every comparison.
+  if (!(stored > 0.0)) return 0.0f;
+  if (stored >= 1.0) return 1.0f;
+  return static_cast<float>(stored);
+}
+
+std::wstring VolumeText(float volume) {
+  // Held volumes are in 0-1 already; a value from elsewhere is taken as shown.
+  volume = VolumeFromStored(volume);
+  const int shown = VolumeSliderPosition(volume);
+  const std::wstring text = FormatSettingFloat(volume);
+  if (VolumeSliderPosition(VolumeFromStored(ParseSettingFloat(text.c_str()))) == shown) return text;
+  return FormatSettingFloat(static_cast<float>(shown) / kVolumeSliderMax);
 }
 
 AudioControlStates ComputeAudioControls(const AudioSettings& s) {

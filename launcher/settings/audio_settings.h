@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "settings_page_steps.h"
 
@@ -55,9 +56,23 @@ void SetSceneMusicLoop(AudioSettings& settings, bool on);
 // The end of a slider move (mouse or keyboard): the volume is its position.
 void TakeSliderPosition(AudioSettings& settings, int volumeIndex, int position);
 
-// Where a volume puts its slider: volume x 1000 cut toward zero, held within
-// the slider's range; a volume that is no number puts it at 0.
+// Where a volume puts its slider: volume x 1000 cut toward zero (allowing for
+// a float holding 0.251 a hair below it), held within the slider's range; a
+// volume that is no number puts it at 0.
 int VolumeSliderPosition(float volume);
+
+// The volume held for a stored number. One that is not a finite number in
+// 0-1 (no number, a negative one, infinity, one too large for a float) is
+// held as what its slider shows, 0 or 1: a save then writes a number that the
+// readers read back as that, where the runtime would write "inf" or "nan",
+// which read back as 0.
+float VolumeFromStored(double stored);
+
+// The text a save writes for a volume: "%f", unless those six decimals would
+// read back at another slider position than the volume shows (0.9999999,
+// shown at 999, would be written 1.000000); then the value of the position
+// shown ("0.999000").
+std::wstring VolumeText(float volume);
 
 // What UpdateControls shows.
 struct AudioControlStates {

@@ -15,7 +15,7 @@ constexpr LONG kTabStripHeight = 20;
 }  // namespace
 
 CGameSettingsDialog::CGameSettingsDialog(const std::wstring& installRoot, HWND parent)
-    : ThemedSettingsDialog(IDD, parent), videoPage_(installRoot), audioPage_(installRoot) {
+    : ThemedSettingsDialog(IDD, parent), videoPage_(installRoot, session_), audioPage_(installRoot, session_) {
   g_gameSettingsDialog = this;
   // The tab control and the pages' sliders.
   INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_TAB_CLASSES | ICC_BAR_CLASSES};

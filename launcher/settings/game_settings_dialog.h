@@ -6,6 +6,7 @@
 #include <string>
 
 #include "audio_setting_dialog.h"
+#include "settings_dialog_session.h"
 #include "settings_dialog_theme.h"
 #include "vedio_setting_dialog.h"
 
@@ -34,6 +35,8 @@ class CGameSettingsDialog : public ThemedSettingsDialog {
   void OnClose();
 
   classlib::Window* pages_[2] = {};
+  // Shared by both pages: whether the working copy may be saved.
+  SettingsDialogSession session_;
   CVedioSettingDialog videoPage_;
   CAudioSettingDialog audioPage_;
   std::int32_t currentPage_ = 0;

@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-
-#include "last_error.h"
 #include "logger.h"
+#include "settings_files.h"
 #include "settings_paths.h"
 #include "settings_text_stream.h"
 
@@ -26,56 +25,6 @@ std::string Scrambled(const std::string& bytes, std::size_t from) {
   return out;
 }
 
-std::wstring LastErrorText() {
-  wchar_t text[256];
-  FormatLastError(text, 256);
-  return text;
-}
-
-bool FileExists(const wchar_t* path) { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }
-
-// Clears read-only (and every other attribute) and deletes; true when the file
-// is gone afterwards.
-bool DeleteSettingsFile(const wchar_t* path) {
-  if (!FileExists(path)) return true;
-  SetFileAttributesW(path, FILE_ATTRIBUTE_ARCHIVE);
-  return DeleteFileW(path) != FALSE || !FileExists(path);
-}
-
-bool ReadWholeFile(const wchar_t* path, std::string& bytes) {
-  HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bytes.clear();
-  char chunk[8192];
-  DWORD got = 0;
-  bool ok = true;
-  while ((ok = ReadFile(file, chunk, sizeof chunk, &got, nullptr) != FALSE) && got > 0) {
-    bytes.append(chunk, got);
-  }
-  CloseHandle(file);
-  return ok;
-}
-
-// Creates (or truncates) the file, writes every byte and flushes it to disk.
-bool WriteWholeFile(const wchar_t* path, const std::string& bytes) {
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_ARCHIVE,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  bool ok = true;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    DWORD put = 0;
-    const std::size_t left = bytes.size() - done;
-    const DWORD ask = left > 65536 ? 65536 : static_cast<DWORD>(left);
-    ok = WriteFile(file, bytes.data() + done, ask, &put, nullptr) != FALSE && put == ask;
-    done += put;
-  }
-  ok = ok && FlushFileBuffers(file) != FALSE;
-  ok = (CloseHandle(file) != FALSE) && ok;
-  return ok;
-}
-
 }  // namespace
 
 std::string DecodeMarkerBody(const std::string& delivered) {
@@ -94,19 +43,19 @@ std::optional<std::string> EncodeMarkerFile(const std::string& delivered) {
 
 DecodeResult DecodeSettingsFile(const wchar_t* source, const wchar_t* target) {
   if (!DeleteSettingsFile(target)) {
-    LogError() << L"game settings: cannot delete " << target << L": " << LastErrorText();
+    LogError() << L"game settings: cannot delete " << target << L": " << SettingsLastErrorText();
     return DecodeResult::Failed;
   }
-  if (!FileExists(source)) return DecodeResult::SourceMissing;
+  if (!SettingsFileExists(source)) return DecodeResult::SourceMissing;
   std::string stored;
-  if (!ReadWholeFile(source, stored)) {
-    LogError() << L"game settings: cannot read " << source << L": " << LastErrorText();
+  if (!ReadSettingsFileBytes(source, stored)) {
+    LogError() << L"game settings: cannot read " << source << L": " << SettingsLastErrorText();
     return DecodeResult::Failed;
   }
   const std::string delivered = TextModeRead(stored);
   if (IsMarkerLine(delivered)) {
-    if (!WriteWholeFile(target, DecodeMarkerBody(delivered))) {
-      LogError() << L"game settings: cannot write " << target << L": " << LastErrorText();
+    if (!WriteSettingsFileBytes(target, DecodeMarkerBody(delivered))) {
+      LogError() << L"game settings: cannot write " << target << L": " << SettingsLastErrorText();
       DeleteSettingsFile(target);
       return DecodeResult::Failed;
     }
@@ -114,7 +63,7 @@ DecodeResult DecodeSettingsFile(const wchar_t* source, const wchar_t* target) {
   }
   if (!CopyFileW(source, target, FALSE)) {
     LogError() << L"game settings: cannot copy " << source << L" to " << target << L": "
-               << LastErrorText();
+               << SettingsLastErrorText();
     DeleteSettingsFile(target);
     return DecodeResult::Failed;
   }
@@ -124,10 +73,10 @@ DecodeResult DecodeSettingsFile(const wchar_t* source, const wchar_t* target) {
 }
 
 bool EncodeSettingsFile() {
-  if (!SettingsPathsReady() || !FileExists(g_workingCopyPath)) return false;
+  if (!SettingsPathsReady() || !SettingsFileExists(g_workingCopyPath)) return false;
   std::string workingCopy;
-  if (!ReadWholeFile(g_workingCopyPath, workingCopy)) {
-    LogError() << L"game settings: cannot read " << g_workingCopyPath << L": " << LastErrorText();
+  if (!ReadSettingsFileBytes(g_workingCopyPath, workingCopy)) {
+    LogError() << L"game settings: cannot read " << g_workingCopyPath << L": " << SettingsLastErrorText();
     return false;
   }
   const std::string delivered = TextModeRead(workingCopy);
@@ -143,17 +92,17 @@ bool EncodeSettingsFile() {
     }
     file = std::move(*encoded);
   }
-  if (!WriteWholeFile(g_personalSettingTempPath, file)) {
+  if (!WriteSettingsFileBytes(g_personalSettingTempPath, file)) {
     LogError() << L"game settings: cannot write " << g_personalSettingTempPath << L": "
-               << LastErrorText();
+               << SettingsLastErrorText();
     DeleteSettingsFile(g_personalSettingTempPath);
     return false;
   }
-  if (FileExists(g_personalSettingPath)) SetFileAttributesW(g_personalSettingPath, FILE_ATTRIBUTE_ARCHIVE);
+  if (SettingsFileExists(g_personalSettingPath)) SetFileAttributesW(g_personalSettingPath, FILE_ATTRIBUTE_ARCHIVE);
   if (!MoveFileExW(g_personalSettingTempPath, g_personalSettingPath,
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     LogError() << L"game settings: cannot replace " << g_personalSettingPath << L": "
-               << LastErrorText();
+               << SettingsLastErrorText();
     DeleteSettingsFile(g_personalSettingTempPath);
     return false;
   }

@@ -4,8 +4,8 @@
 
 #include <cwchar>
 
-#include "logger.h"
 #include "settings_codec.h"
+#include "settings_files.h"
 #include "settings_paths.h"
 
 namespace {
@@ -13,48 +13,17 @@ namespace {
 // Each value is formatted into a text of this many characters.
 constexpr std::size_t kValueTextCapacity = 50;
 
-void DeleteIfPresent(const wchar_t* path) {
-  if (GetFileAttributesW(path) == INVALID_FILE_ATTRIBUTES) return;
-  SetFileAttributesW(path, FILE_ATTRIBUTE_ARCHIVE);
-  DeleteFileW(path);
-}
-
 }  // namespace
-
-bool LoadPageSettings(const std::wstring& installRoot, void* page, SettingsKeysAccess readKeys) {
-  if (!BuildSettingsPaths(installRoot)) return false;
-  bool saveAllowed = true;
-  if (GetFileAttributesW(g_personalSettingPath) != INVALID_FILE_ATTRIBUTES) {
-    if (DecodeSettingsFile(g_personalSettingPath, g_workingCopyPath) == DecodeResult::Failed) {
-      LogError() << L"game settings: " << g_personalSettingPath
-                 << L" could not be read; the settings pages will not save over it";
-      saveAllowed = false;
-    }
-  } else {
-    DecodeSettingsFile(g_defaultSettingPath, g_workingCopyPath);
-  }
-  readKeys(page, g_workingCopyPath);
-  return saveAllowed;
-}
-
-bool SavePageSettings(bool saveAllowed, void* page, SettingsKeysAccess writeKeys) {
-  if (!saveAllowed || !SettingsPathsReady()) {
-    LogError() << L"game settings: not saved, the player's settings file was not loaded";
-    return false;
-  }
-  writeKeys(page, g_workingCopyPath);
-  return EncodeSettingsFile();
-}
 
 void RestorePageDefaults(void* page, SettingsKeysAccess readKeys) {
   if (!SettingsPathsReady()) return;
   DecodeSettingsFile(g_defaultSettingPath, g_defaultsScratchPath);
   readKeys(page, g_defaultsScratchPath);
-  DeleteIfPresent(g_defaultsScratchPath);
+  DeleteSettingsFile(g_defaultsScratchPath);
 }
 
 void DeleteWorkingCopy() {
-  if (SettingsPathsReady()) DeleteIfPresent(g_workingCopyPath);
+  if (SettingsPathsReady()) DeleteSettingsFile(g_workingCopyPath);
 }
 
 std::wstring FormatSettingInt(unsigned value) {

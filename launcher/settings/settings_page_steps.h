@@ -4,20 +4,7 @@
 
 #include <string>
 
-// Reads or writes a page's keys in the named settings file.
-using SettingsKeysAccess = void (*)(void* page, const wchar_t* file);
-
-// Builds the settings paths and makes the working copy from
-// "PersonalSetting.ini" (or, when it does not exist, "Default.ini"), then
-// reads the page's keys from it; keys missing there keep their defaults.
-// False when the page must not save: the paths do not fit, or the player's
-// file exists but could not be decoded (a save would replace it with the
-// page's keys alone).
-bool LoadPageSettings(const std::wstring& installRoot, void* page, SettingsKeysAccess readKeys);
-
-// Writes the page's keys into the working copy and stores it in the marker
-// form. Does nothing when the load refused saving. True when stored.
-bool SavePageSettings(bool saveAllowed, void* page, SettingsKeysAccess writeKeys);
+#include "settings_dialog_session.h"
 
 // Reads the page's keys from a scratch copy of "Default.ini", which is
 // deleted right after. Nothing is written.
@@ -34,21 +21,25 @@ struct PageKeys {
   void (*write)(const Values& values, const wchar_t* file);
 };
 
-// A page's values with the three page steps over them.
+// A page's values with the three page steps over them; the load and the save
+// go through the dialog's session, which both pages share.
 template <class Values>
 class SettingsPageValues {
  public:
-  explicit SettingsPageValues(const PageKeys<Values>& keys) : keys_(keys) { keys_.setDefaults(values); }
+  SettingsPageValues(const PageKeys<Values>& keys, SettingsDialogSession& session)
+      : keys_(keys), session_(session) {
+    keys_.setDefaults(values);
+  }
 
   // The page's built-in defaults, then its keys from the player's settings.
   void Load(const std::wstring& installRoot) {
     keys_.setDefaults(values);
-    saveAllowed_ = LoadPageSettings(installRoot, this, &ReadKeys);
+    session_.Load(installRoot, this, &ReadKeys);
   }
-  bool Save() { return SavePageSettings(saveAllowed_, this, &WriteKeys); }
+  bool Save() { return session_.Save(this, &WriteKeys); }
   void RestoreDefaults() { RestorePageDefaults(this, &ReadDefaultKeys); }
-  // False when the player's file could not be read: the page never saves over it.
-  bool SaveAllowed() const { return saveAllowed_; }
+  // False when a save would store nothing (see SettingsDialogSession).
+  bool SaveAllowed() const { return session_.MaySave(); }
 
   Values values;
 
@@ -59,7 +50,7 @@ class SettingsPageValues {
   static void WriteKeys(void* page, const wchar_t* file) { Of(page).keys_.write(Of(page).values, file); }
 
   const PageKeys<Values>& keys_;
-  bool saveAllowed_ = false;
+  SettingsDialogSession& session_;
 };
 
 // Deletes the working copy (the dialog's closing).

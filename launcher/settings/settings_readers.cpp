@@ -35,8 +35,10 @@ double ReadPlayerControllerFloat(const wchar_t* key, const wchar_t* file, double
   std::swprintf(g_floatDefaultText, kValueCapacity, L"%f", defaultValue);
   GetPrivateProfileStringW(kPlayerControllerSection, key, g_floatDefaultText, g_floatValueText,
                            kValueCapacity, file);
-  return _wtof(g_floatValueText);
+  return ParseSettingFloat(g_floatValueText);
 }
+
+double ParseSettingFloat(const wchar_t* text) { return _wtof(text); }
 
 std::wstring ReadSettingText(const wchar_t* section, const wchar_t* key, const wchar_t* defaultText,
                              const wchar_t* file) {

@@ -14,8 +14,12 @@ extern const wchar_t kPlayerControllerSection[];  // "Engine.PlayerController"
 std::int32_t ReadWindowsClientInt(const wchar_t* key, std::int32_t defaultValue, const wchar_t* file);
 
 // The key's value in section "Engine.PlayerController" as a floating-point
-// number (0 when the text holds none); the default is offered as "%f".
+// number (ParseSettingFloat); the default is offered as "%f".
 double ReadPlayerControllerFloat(const wchar_t* key, const wchar_t* file, double defaultValue);
+
+// A value's text as the runtime's text-to-floating-point conversion reads it:
+// 0 when the text holds no number (so "inf" and "nan" are 0, "1.#INF00" is 1).
+double ParseSettingFloat(const wchar_t* text);
 
 // The key's text (at most 127 characters) in the given section.
 std::wstring ReadSettingText(const wchar_t* section, const wchar_t* key, const wchar_t* defaultText,

@@ -8,8 +8,8 @@ constexpr int kPresetButtons[] = {IDC_VIDEO_PRESET_HIGH, IDC_VIDEO_PRESET_MEDIUM
 
 }  // namespace
 
-CVedioSettingDialog::CVedioSettingDialog(const std::wstring& installRoot)
-    : ThemedSettingsDialog(0), installRoot_(installRoot) {
+CVedioSettingDialog::CVedioSettingDialog(const std::wstring& installRoot, SettingsDialogSession& session)
+    : ThemedSettingsDialog(0), installRoot_(installRoot), page_(kVideoPageKeys, session) {
   classlib::CommandRoutes& routes = Routes();
   routes.OnCommand(IDC_VIDEO_RESOLUTION, CBN_SELCHANGE,
                    [this] { SelectResolution(page_.values, ListSelection(IDC_VIDEO_RESOLUTION)); });

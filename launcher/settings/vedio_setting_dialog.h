@@ -11,8 +11,9 @@ class CVedioSettingDialog : public ThemedSettingsDialog {
  public:
   static constexpr UINT IDD = 1006;
 
-  // `installRoot` is the installation folder with a trailing "\".
-  explicit CVedioSettingDialog(const std::wstring& installRoot);
+  // `installRoot` is the installation folder with a trailing "\"; `session`
+  // is the settings dialog's, shared with the other page.
+  CVedioSettingDialog(const std::wstring& installRoot, SettingsDialogSession& session);
 
   const VideoSettings& Settings() const { return page_.values; }
 
@@ -30,5 +31,5 @@ class CVedioSettingDialog : public ThemedSettingsDialog {
   int ListSelection(int listId) const;
 
   std::wstring installRoot_;
-  SettingsPageValues<VideoSettings> page_{kVideoPageKeys};
+  SettingsPageValues<VideoSettings> page_;
 };

@@ -40,9 +40,11 @@ std::string MarkerOf(const std::string& plain) { return MarkerFile(TextModeWrite
 // The dialog, run modally on its own thread as the main window runs it.
 class RunningDialog {
  public:
-  explicit RunningDialog(const std::wstring& root) {
-    thread_ = std::thread([this, root] {
+  // `beforeRun` runs on the dialog's thread before the dialog is made.
+  explicit RunningDialog(const std::wstring& root, const std::function<void()>& beforeRun = nullptr) {
+    thread_ = std::thread([this, root, beforeRun] {
       threadId_ = GetCurrentThreadId();
+      if (beforeRun) beforeRun();
       {
         CGameSettingsDialog dialog(root);
         globalDuringRun_ = g_gameSettingsDialog == &dialog;
@@ -334,7 +336,7 @@ TEST_F(GameSettingsDialogTest, PlayerEditsBothPagesAndSaves) {
       {kWindowsClientSection, L"LevelOfAnisotropy", L"8"},
       {kWindowsClientSection, L"MouseSpeed", L"3"},
       {kPlayerControllerSection, L"MajorSoundVol", L"0.332000"},
-      {kPlayerControllerSection, L"BackSoundVol", L"1.500000"},
+      {kPlayerControllerSection, L"BackSoundVol", L"1.000000"},  // shown full, saved as shown
       {kPlayerControllerSection, L"SceneSoundVol", L"0.500000"},
       {kPlayerControllerSection, L"UiSoundOn", L"False"},
       {kPlayerControllerSection, L"SceneMusicLoop", L"False"},
@@ -371,6 +373,95 @@ TEST_F(GameSettingsDialogTest, RestoreDefaultsThenCloseBoxSavesNothing) {
   EXPECT_EQ(IDCANCEL, run.Finish());
   EXPECT_FALSE(FileExists(g_workingCopyPath));
   EXPECT_EQ(original, folder_.Personal());
+}
+
+// Holds the player's file open, as another program might, from the moment
+// the dialog creates its second page (the audio page, whose load then cannot
+// read it) until Release.
+class FileHeldFromSecondPage {
+ public:
+  explicit FileHeldFromSecondPage(const wchar_t* path) : path_(path) { current_ = this; }
+  ~FileHeldFromSecondPage() {
+    Release();
+    current_ = nullptr;
+  }
+  // On the dialog's thread.
+  void Install() { hook_ = SetWindowsHookExW(WH_CBT, &OnCbt, nullptr, GetCurrentThreadId()); }
+  bool held() const { return held_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (held()) CloseHandle(held_);
+    held_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  static bool HasClass(HWND window, const wchar_t* name) {
+    wchar_t className[32] = {};
+    GetClassNameW(window, className, 32);
+    return lstrcmpW(className, name) == 0;
+  }
+  static LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
+    FileHeldFromSecondPage* self = current_;
+    if (code == HCBT_CREATEWND && self != nullptr) {
+      const CREATESTRUCTW* create = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+      HWND created = reinterpret_cast<HWND>(wParam);
+      if (HasClass(created, L"#32770") && create->hwndParent != nullptr &&
+          HasClass(create->hwndParent, WC_TABCONTROLW) && ++self->pages_ == 2) {
+        self->held_ = CreateFileW(self->path_, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        UnhookWindowsHookEx(self->hook_);
+        self->hook_ = nullptr;
+      }
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static FileHeldFromSecondPage* current_;
+  const wchar_t* path_;
+  HHOOK hook_ = nullptr;
+  int pages_ = 0;
+  HANDLE held_ = INVALID_HANDLE_VALUE;
+};
+FileHeldFromSecondPage* FileHeldFromSecondPage::current_ = nullptr;
+
+// Both pages share the working copy. When it is lost, by one page's load
+// failing or by its deletion while the dialog is open, the player's file
+// stays byte for byte whichever page the player saves; the dialog stays
+// usable and closes as always.
+TEST_F(GameSettingsDialogTest, NoSaveAfterTheWorkingCopyIsLost) {
+  const std::string original = MarkerOf(kPlayerFile);
+  for (const bool failAudioLoad : {true, false}) {
+    SCOPED_TRACE(failAudioLoad ? "the audio page's load cannot read the player's file"
+                               : "the working copy deleted while the dialog is open");
+    folder_.SetPersonal(original);
+    FileHeldFromSecondPage holder(g_personalSettingPath);
+    RunningDialog run(folder_.root(), [&] {
+      if (failAudioLoad) holder.Install();
+    });
+    ASSERT_NE(nullptr, run.dialog());
+    HWND video = run.PageWith(IDC_VIDEO_RESOLUTION);
+    HWND audio = run.PageWith(IDC_AUDIO_FIRST_SLIDER);
+    if (failAudioLoad) {
+      ASSERT_TRUE(holder.held());
+      holder.Release();
+      // The video page loaded the player's values.
+      EXPECT_EQ(2, Selection(video, IDC_VIDEO_RESOLUTION));
+    } else {
+      ASSERT_TRUE(FileExists(g_workingCopyPath));
+      ASSERT_TRUE(DeleteFileW(g_workingCopyPath));
+    }
+    EXPECT_FALSE(FileExists(g_workingCopyPath));
+    Click(video, IDC_VIDEO_PRESET_LOW);
+    Click(video, IDC_VIDEO_AUTOSET_ON);
+    Click(video, IDC_VIDEO_SAVE);
+    ClickTab(run.dialog(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(audio) != FALSE; }));
+    Click(audio, IDC_AUDIO_UI_SOUND);
+    Click(audio, IDC_AUDIO_SAVE);
+    EXPECT_EQ(original, folder_.Personal());
+    Click(run.dialog(), CGameSettingsDialog::IDC_SETTINGS_CLOSE);
+    EXPECT_EQ(1, run.Finish());
+    EXPECT_EQ(original, folder_.Personal());
+    EXPECT_FALSE(FileExists(g_workingCopyPath));
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "audio_settings.h"
+#include "log_lines.h"
+#include "logger.h"
 #include "settings_codec.h"
 #include "settings_fixture.h"
 #include "settings_page_steps.h"
@@ -16,20 +20,20 @@ namespace {
 
 using namespace std::string_literals;
 
-// The page steps as the pages run them.
+// The page steps as the dialog's two pages run them, over one session.
 using VideoPage = SettingsPageValues<VideoSettings>;
 using AudioPage = SettingsPageValues<AudioSettings>;
 
-VideoPage LoadVideo(const SettingsFolder& folder) {
-  VideoPage page(kVideoPageKeys);
-  page.Load(folder.root());
-  return page;
-}
-AudioPage LoadAudio(const SettingsFolder& folder) {
-  AudioPage page(kAudioPageKeys);
-  page.Load(folder.root());
-  return page;
-}
+struct DialogPages {
+  SettingsDialogSession session;
+  VideoPage video{kVideoPageKeys, session};
+  AudioPage audio{kAudioPageKeys, session};
+  // Both loads, in the dialog's order.
+  void Open(const SettingsFolder& folder) {
+    video.Load(folder.root());
+    audio.Load(folder.root());
+  }
+};
 
 // The plain text of the saved player's file.
 std::string SavedText(const SettingsFolder& folder) {
@@ -87,7 +91,9 @@ TEST(VideoSettingsPage, ValuesShownAndSaved) {
     SCOPED_TRACE(c.name);
     SettingsFolder folder;
     folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes("[WinDrv.WindowsClient]\n" + TextModeRead(c.section)))));
-    VideoPage video = LoadVideo(folder);
+    DialogPages pages;
+    VideoPage& video = pages.video;
+    video.Load(folder.root());
     ASSERT_TRUE(video.SaveAllowed());
     EXPECT_EQ(c.resolutionIndex, ComputeVideoControls(video.values).resolutionIndex);
     ASSERT_TRUE(video.Save());
@@ -105,7 +111,9 @@ TEST(VideoSettingsPage, ValuesShownAndSaved) {
 
 TEST(VideoSettingsPage, PresetsShowAndSaveTheirOddValues) {
   SettingsFolder folder;
-  VideoPage video = LoadVideo(folder);  // neither file: built-in defaults
+  DialogPages pages;
+  VideoPage& video = pages.video;
+  video.Load(folder.root());  // neither file: built-in defaults
   EXPECT_EQ(0, ComputeVideoControls(video.values).resolutionIndex);
   EXPECT_EQ(0, ComputeVideoControls(video.values).anisotropyIndex);
 
@@ -199,7 +207,9 @@ TEST(VideoSettingsPage, RestoreDefaultsKeepsTheWindowSizeAndDoesNotSave) {
       "ShadowQuality=2\r\nVEDIOAUTOSET=False\r\n");
   folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes(
       "[WinDrv.WindowsClient]\nWindowedViewportX=1280\nWindowedViewportY=800\nShadowQuality=4\n"))));
-  VideoPage video = LoadVideo(folder);
+  DialogPages pages;
+  VideoPage& video = pages.video;
+  video.Load(folder.root());
   const std::string before = folder.Personal();
   video.RestoreDefaults();
   EXPECT_EQ(1280, video.values.windowedWidth);
@@ -217,7 +227,9 @@ TEST(AudioSettingsPage, VolumesShownAndSavedUntouched) {
   folder.SetDefault(
       "[Engine.PlayerController]\r\nMajorSoundVol=0.3333\r\nBackSoundVol=1.5\r\nUISoundVol=nan\r\n"
       "SceneSoundVol=1e30\r\nPlayerSoundVol=-2\r\nAllQuiet=true\r\nNPCSoundOn=1\r\n");
-  AudioPage audio = LoadAudio(folder);
+  DialogPages pages;
+  AudioPage& audio = pages.audio;
+  audio.Load(folder.root());
   AudioControlStates states = ComputeAudioControls(audio.values);
   EXPECT_EQ(333, states.sliderPositions[kMasterVolume]);
   EXPECT_EQ(1000, states.sliderPositions[kBackVolume]);
@@ -229,10 +241,61 @@ TEST(AudioSettingsPage, VolumesShownAndSavedUntouched) {
   EXPECT_FALSE(states.sliderEnabled[kNpcVolume]);
   ASSERT_TRUE(audio.Save());
   EXPECT_EQ(L"0.333300", SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
-  EXPECT_EQ(L"1.500000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
+  EXPECT_EQ(L"1.000000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
   EXPECT_EQ(L"0.500000", SavedValue(folder, kPlayerControllerSection, L"AttackSoundVol"));
   EXPECT_EQ(L"False", SavedValue(folder, kPlayerControllerSection, L"AllQuiet"));
   EXPECT_EQ(L"False", SavedValue(folder, kPlayerControllerSection, L"NPCSoundOn"));
+}
+
+// A save the player never touched writes what each slider showed, as a text
+// that reads back at that position: the runtime writes an infinite volume as
+// "inf", which reads back as silence.
+TEST(AudioSettingsPage, UntouchedSaveReadsBackAsTheSliderShowed) {
+  const struct {
+    const char* stored;
+    int shown;
+    const wchar_t* saved;
+  } cases[] = {
+      {"1e999", 1000, L"1.000000"},     {"3.5e38", 1000, L"1.000000"},   {"-3.5e38", 0, L"0.000000"},
+      {"inf", 0, L"0.000000"},          {"nan", 0, L"0.000000"},         {"-1", 0, L"0.000000"},
+      {"2", 1000, L"1.000000"},         {"1.5", 1000, L"1.000000"},      {"1.#INF00", 1000, L"1.000000"},
+      {"0.5", 500, L"0.500000"},        {"0.3333", 333, L"0.333300"},    {"1", 1000, L"1.000000"},
+      {"0", 0, L"0.000000"},            {"-0", 0, L"0.000000"},          {"abc", 0, L"0.000000"},
+      {"1e-7", 0, L"0.000000"},         {"0.0009999", 0, L"0.000000"},
+      // Six decimals would round these up to the next position.
+      {"0.9999999", 999, L"0.999000"}, {"0.4999996", 499, L"0.499000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored);
+    SettingsFolder folder;
+    folder.SetPersonal(MarkerFile(TextModeWrite(
+        ScrambleBytes("[Engine.PlayerController]\nMajorSoundVol="s + c.stored + "\nBackSoundVol=0.25\n"))));
+    // Opened, saved untouched, then opened and saved again: the slider shows
+    // the same both times and both saves write the same text.
+    for (int opening = 1; opening <= 2; ++opening) {
+      SCOPED_TRACE(opening);
+      DialogPages pages;
+      pages.Open(folder);
+      EXPECT_EQ(c.shown, ComputeAudioControls(pages.audio.values).sliderPositions[kMasterVolume]);
+      ASSERT_TRUE(pages.audio.Save());
+      EXPECT_EQ(std::wstring(c.saved), SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
+      EXPECT_EQ(L"0.250000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
+    }
+  }
+}
+
+// Every slider position the player can set shows again at the next refresh,
+// and is saved as a text that reads back at that position (0.251 is held as
+// a float a little below it).
+TEST(AudioSettingsPage, EverySliderPositionShowsAndReadsBack) {
+  for (int position = 0; position <= kVolumeSliderMax; ++position) {
+    AudioSettings s;
+    SetAudioDefaults(s);
+    TakeSliderPosition(s, kSceneVolume, position);
+    ASSERT_EQ(position, ComputeAudioControls(s).sliderPositions[kSceneVolume]) << position;
+    const std::wstring text = VolumeText(s.volumes[kSceneVolume]);
+    ASSERT_EQ(position, VolumeSliderPosition(VolumeFromStored(ParseSettingFloat(text.c_str())))) << position;
+  }
 }
 
 TEST(AudioSettingsPage, SlidersClampWhatHasNoPosition) {
@@ -273,8 +336,10 @@ TEST(SettingsPages, OtherSectionsAndKeysSurvive) {
       "[Engine.PlayerController]\nAllQuiet=False\nMajorSoundVol=0.250000\nBindings=Jump Fire\n"
       "[Core.System]\nPaths=..\\System\\*.u\n";
   folder.SetPersonal(MarkerFile(TextModeWrite(ScrambleBytes(original))));
-  VideoPage video = LoadVideo(folder);
-  AudioPage audio = LoadAudio(folder);
+  DialogPages pages;
+  VideoPage& video = pages.video;
+  AudioPage& audio = pages.audio;
+  pages.Open(folder);
   ASSERT_TRUE(video.Save());
   ASSERT_TRUE(audio.Save());
   const std::wstring check = folder.System(L"check.ini");
@@ -308,7 +373,9 @@ TEST(SettingsPages, NoSaveOverAnUndecodableFile) {
   folder.SetWorkingCopy("[WinDrv.WindowsClient]\r\nShadowQuality=3\r\n");  // left from an earlier run
   HANDLE locked = CreateFileW(g_personalSettingPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, locked);
-  VideoPage video = LoadVideo(folder);
+  DialogPages pages;
+  VideoPage& video = pages.video;
+  video.Load(folder.root());
   CloseHandle(locked);
   EXPECT_FALSE(video.SaveAllowed());
   EXPECT_EQ(4, video.values.shadowQuality);  // the stale copy was not read
@@ -316,9 +383,106 @@ TEST(SettingsPages, NoSaveOverAnUndecodableFile) {
   EXPECT_EQ(original, folder.Personal());
 }
 
+// The dialog's pages share one working copy, so they share one verdict on
+// saving: once the copy is lost or is no longer what the dialog made of the
+// player's file, neither page saves (a profile write would create a file with
+// that page's section alone and store it over the player's file), the file
+// stays byte for byte and an ERROR line says why.
+TEST(SettingsPages, NoPageSavesWhenTheWorkingCopyIsLost) {
+  static TempDir logs(L"glog");
+  ConfigureLauncherLog(logs.path());
+  Logger::GetInstance()->sinks = kLogToFile;
+  const std::wstring logFile = logs.path() + L"AutoUpdate.log.1";
+  const std::string original = MarkerFile(TextModeWrite(ScrambleBytes(
+      "[Engine.Engine]\nGameName=\xC5\xAE\xC9\xF1\n"
+      "[WinDrv.WindowsClient]\nWindowedViewportX=1280\nShadowQuality=2\nMouseSpeed=3\n"
+      "[Engine.PlayerController]\nMajorSoundVol=0.250000\nBindings=Jump Fire\n")));
+  const std::string changedByTheGame = MarkerFile(TextModeWrite(ScrambleBytes(
+      "[Engine.Engine]\nGameName=\xC5\xAE\xC9\xF1\n[WinDrv.WindowsClient]\nShadowQuality=3\n")));
+  const struct {
+    const char* name;
+    // Runs after both loads, before the saves; none: the audio page's load
+    // fails instead.
+    std::function<void(const SettingsFolder&)> whileOpen;
+    const std::string& expected;
+  } cases[] = {
+      {"the audio page's load cannot read the player's file", nullptr, original},
+      {"the working copy deleted while the dialog is open",
+       [](const SettingsFolder&) { ASSERT_TRUE(DeleteFileW(g_workingCopyPath)); }, original},
+      {"the working copy replaced while the dialog is open",
+       [](const SettingsFolder& f) { f.SetWorkingCopy("[WinDrv.WindowsClient]\r\nShadowQuality=1\r\n"); },
+       original},
+      {"the player's file rewritten by the game while the dialog is open",
+       [&](const SettingsFolder& f) { f.SetPersonal(changedByTheGame); }, changedByTheGame},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingsFolder folder;
+    folder.SetPersonal(original);
+    DialogPages pages;
+    pages.video.Load(folder.root());
+    ASSERT_TRUE(pages.video.SaveAllowed());
+    if (c.whileOpen == nullptr) {
+      // The player's file held by another program while the audio page loads:
+      // the load deletes the working copy and cannot make a new one.
+      HANDLE held = CreateFileW(g_personalSettingPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(INVALID_HANDLE_VALUE, held);
+      pages.audio.Load(folder.root());
+      CloseHandle(held);
+      EXPECT_FALSE(FileExists(g_workingCopyPath));
+    } else {
+      pages.audio.Load(folder.root());
+      c.whileOpen(folder);
+    }
+    const std::size_t mark = LogLines(logFile).size();
+    EXPECT_FALSE(pages.video.SaveAllowed());
+    EXPECT_FALSE(pages.video.Save());
+    EXPECT_FALSE(pages.audio.Save());
+    EXPECT_EQ(c.expected, folder.Personal());
+    const std::vector<std::wstring> lines = LogLines(logFile);
+    std::vector<std::wstring> refusals;
+    for (std::size_t i = mark; i < lines.size(); ++i) {
+      if (lines[i].rfind(L"ERROR:game settings: not saved", 0) == 0) refusals.push_back(lines[i]);
+    }
+    EXPECT_EQ(2u, refusals.size());
+  }
+}
+
+// What this dialog saved is what its next save finds: both pages save, one
+// after the other and again, into a player's file that did not exist.
+TEST(SettingsPages, SavesFollowEachOtherFromDefaults) {
+  SettingsFolder folder;
+  folder.SetDefault("[Engine.Engine]\r\nGameName=x\r\n[Engine.PlayerController]\r\nMajorSoundVol=0.1\r\n");
+  DialogPages pages;
+  pages.Open(folder);
+  ASSERT_TRUE(pages.audio.Save());
+  pages.video.values.shadowQuality = 2;
+  ASSERT_TRUE(pages.video.Save());
+  TakeSliderPosition(pages.audio.values, kMasterVolume, 700);
+  ASSERT_TRUE(pages.audio.Save());
+  EXPECT_EQ(L"x", SavedValue(folder, L"Engine.Engine", L"GameName"));
+  EXPECT_EQ(L"2", SavedValue(folder, kWindowsClientSection, L"ShadowQuality"));
+  EXPECT_EQ(L"0.700000", SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
+}
+
+// A dialog that found no player's file does not save over one that appeared
+// while it was open.
+TEST(SettingsPages, NoSaveOverAPlayersFileThatAppeared) {
+  SettingsFolder folder;
+  folder.SetDefault("[WinDrv.WindowsClient]\r\nShadowQuality=2\r\n");
+  DialogPages pages;
+  pages.Open(folder);
+  ASSERT_TRUE(pages.video.SaveAllowed());
+  const std::string written = "[WinDrv.WindowsClient]\r\nShadowQuality=4\r\n";
+  folder.SetPersonal(written);
+  EXPECT_FALSE(pages.video.Save());
+  EXPECT_EQ(written, folder.Personal());
+}
+
 TEST(SettingsPages, TooLongRootShowsDefaultsAndDoesNotSave) {
   SettingsFolder folder;
-  AudioPage audio(kAudioPageKeys);
+  DialogPages pages;
+  AudioPage& audio = pages.audio;
   audio.values.volumes[kMasterVolume] = 0.7f;
   audio.Load(L"C:\\" + std::wstring(300, L'a') + L"\\");
   EXPECT_FALSE(audio.SaveAllowed());
