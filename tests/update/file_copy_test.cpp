@@ -7,27 +7,14 @@
 
 #include "file_bytes.h"
 #include "file_copy.h"
+#include "host_path.h"
 #include "temp_dir.h"
 
 namespace {
 
-bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 bool IsLinkOnDisk(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// The host's name of a path, under Wine; empty elsewhere.
-std::string HostPath(const std::wstring& path) {
-  using UnixFileName = char*(CDECL*)(const wchar_t*);
-  const auto unixFileName = reinterpret_cast<UnixFileName>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (unixFileName == nullptr) return std::string();
-  char* name = unixFileName(path.c_str());
-  if (name == nullptr) return std::string();
-  std::string host = name;
-  HeapFree(GetProcessHeap(), 0, name);
-  return host;
 }
 
 // Runs a host program under Wine and waits until `done` holds.
@@ -67,7 +54,7 @@ bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
 // the host removes it, before the temporary folder is cleaned up.
 void RemoveFolderLink(const std::wstring& link) {
   if (!IsLinkOnDisk(link)) return;
-  RunOnHost(L"Z:\\bin\\rm -f \"" + Widened(HostPath(link)) + L"\"", [&] { return !Exists(link); });
+  RunOnHost(L"Z:\\bin\\rm -f \"" + Widened(HostPath(link)) + L"\"", [&] { return !FileExists(link); });
 }
 
 class DeleteFolderRecursiveTest : public testing::Test {
@@ -105,7 +92,7 @@ TEST_F(DeleteFolderRecursiveTest, FolderThatIsItselfALinkIsNotEmptied) {
   DeleteFolderRecursive(temp);
   ExpectOutsideWhole();
   // Windows removes the link itself; Wine cannot, and leaves it as it was.
-  EXPECT_TRUE(!Exists(temp) || IsLinkOnDisk(temp));
+  EXPECT_TRUE(!FileExists(temp) || IsLinkOnDisk(temp));
 }
 
 TEST_F(DeleteFolderRecursiveTest, LinksInsideTheFolderAreNotFollowed) {
@@ -118,9 +105,9 @@ TEST_F(DeleteFolderRecursiveTest, LinksInsideTheFolderAreNotFollowed) {
   ASSERT_TRUE(Link(temp + L"folder\\link"));
   DeleteFolderRecursive(temp);
   ExpectOutsideWhole();
-  EXPECT_FALSE(Exists(temp + L"Brevanix.exe"));
-  EXPECT_FALSE(Exists(temp + L"folder\\x.dll"));
-  EXPECT_TRUE(Exists(temp));  // the folder itself stays
+  EXPECT_FALSE(FileExists(temp + L"Brevanix.exe"));
+  EXPECT_FALSE(FileExists(temp + L"folder\\x.dll"));
+  EXPECT_TRUE(FileExists(temp));  // the folder itself stays
 }
 
 TEST_F(DeleteFolderRecursiveTest, PlainTreeIsEmptiedButReadOnlyFilesStay) {
@@ -133,10 +120,10 @@ TEST_F(DeleteFolderRecursiveTest, PlainTreeIsEmptiedButReadOnlyFilesStay) {
   ASSERT_TRUE(WriteFileBytes(temp + L"locked.dat", "z"));
   SetFileAttributesW((temp + L"locked.dat").c_str(), FILE_ATTRIBUTE_READONLY);
   DeleteFolderRecursive(temp);
-  EXPECT_FALSE(Exists(temp + L"a"));
-  EXPECT_FALSE(Exists(temp + L"y.dat"));
-  EXPECT_TRUE(Exists(temp + L"locked.dat"));
-  EXPECT_TRUE(Exists(temp));
+  EXPECT_FALSE(FileExists(temp + L"a"));
+  EXPECT_FALSE(FileExists(temp + L"y.dat"));
+  EXPECT_TRUE(FileExists(temp + L"locked.dat"));
+  EXPECT_TRUE(FileExists(temp));
 }
 
 }  // namespace
