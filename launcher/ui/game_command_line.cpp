@@ -39,12 +39,18 @@ bool AppendArgument(std::wstring& line, const std::wstring& prefix, const std::w
 
 void RemoveBackDownloadSwitch(std::wstring& passThroughArgs) {
   static const std::wstring kSwitch = L"-backdownload";
+  // A switch is dropped as soon as the kept text ends in it, so one that
+  // closes only when another is removed from its middle
+  // ("-back-backdownloaddownload") goes too.
   std::wstring kept;
-  std::size_t from = 0;
-  for (std::size_t at; (at = passThroughArgs.find(kSwitch, from)) != std::wstring::npos; from = at + kSwitch.size()) {
-    kept.append(passThroughArgs, from, at - from);
+  kept.reserve(passThroughArgs.size());
+  for (const wchar_t c : passThroughArgs) {
+    kept += c;
+    if (kept.size() >= kSwitch.size() &&
+        kept.compare(kept.size() - kSwitch.size(), kSwitch.size(), kSwitch) == 0) {
+      kept.resize(kept.size() - kSwitch.size());
+    }
   }
-  kept.append(passThroughArgs, from, std::wstring::npos);
   passThroughArgs.swap(kept);
 }
 

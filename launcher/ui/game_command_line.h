@@ -67,8 +67,9 @@ bool BuildResourceAddressList(const std::vector<std::uint16_t>& updateServerIds,
                               const std::wstring& lastResVersionNum, std::wstring& list,
                               std::wstring& refusedArgument);
 
-// Removes every "-backdownload" from the text (one pass, left to right): the
-// game is not told to download in the background.
+// Removes every "-backdownload" from the text, also those that the removal
+// of another one closes up: the game is not told to download in the
+// background.
 void RemoveBackDownloadSwitch(std::wstring& passThroughArgs);
 
 // How a value is written after its "name=".

@@ -1,15 +1,21 @@
 #include "private_messages.h"
 
 #include <atomic>
+#include <map>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
-// Records being sent right now, with how many sends carry each.
+// A record with the table entry it is sent to: the entry decides what the
+// window takes the record for, so a record sent to one entry must never run
+// under another.
+using SentCall = std::pair<const void*, std::uint32_t>;
+
+// Calls being sent right now, with how many sends carry each.
 struct SentRecords {
   std::mutex lock;
-  std::unordered_map<const void*, std::uint32_t> counts;
+  std::map<SentCall, std::uint32_t> counts;
 };
 
 SentRecords& Records() {
@@ -23,14 +29,15 @@ std::atomic<CloseRoutine> g_closeRoutine{nullptr};
 
 LRESULT SendUiCall(HWND window, std::uint32_t index, void* record) {
   SentRecords& records = Records();
+  const SentCall call(record, index);
   {
     std::lock_guard<std::mutex> guard(records.lock);
-    ++records.counts[record];
+    ++records.counts[call];
   }
   const LRESULT result =
       SendMessageW(window, kUiCallMessage, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(record));
   std::lock_guard<std::mutex> guard(records.lock);
-  const auto entry = records.counts.find(record);
+  const auto entry = records.counts.find(call);
   if (entry != records.counts.end() && --entry->second == 0) records.counts.erase(entry);
   return result;
 }
@@ -39,7 +46,8 @@ bool AcceptUiCall(WPARAM wParam, LPARAM lParam) {
   if (wParam >= kUiCallTableSize || lParam == 0) return false;
   SentRecords& records = Records();
   std::lock_guard<std::mutex> guard(records.lock);
-  return records.counts.count(reinterpret_cast<const void*>(lParam)) != 0;
+  const SentCall call(reinterpret_cast<const void*>(lParam), static_cast<std::uint32_t>(wParam));
+  return records.counts.count(call) != 0;
 }
 
 void SetCloseRoutine(CloseRoutine routine) { g_closeRoutine.store(routine); }

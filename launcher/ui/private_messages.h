@@ -5,8 +5,9 @@
 //   0x466 (sent by the probe threads): repaint the server tree.
 // Any process on the desktop can send a window these numbers. So the window
 // runs a UI call only for a record that one of this process's threads has
-// registered while it sends it (SendUiCall), and a close only for the one
-// routine it registered itself; everything else is ignored.
+// registered, with its table entry, while it sends it (SendUiCall), and a
+// close only for the one routine it registered itself; everything else is
+// ignored.
 #pragma once
 
 #include <windows.h>
@@ -22,7 +23,8 @@ constexpr std::uint32_t kUiCallTableSize = 8;
 LRESULT SendUiCall(HWND window, std::uint32_t index, void* record);
 
 // For the window: true when wParam and lParam of a 0x464 name a table entry
-// and a record that a thread of this process is sending right now.
+// and a record that a thread of this process is sending to that entry right
+// now.
 bool AcceptUiCall(WPARAM wParam, LPARAM lParam);
 
 // The close routine that 0x465 may run: (frame, value).

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "logger.h"
 #include "update_status.h"
 #include "zone_record.h"
 
@@ -13,6 +14,17 @@ constexpr DWORD kProxyAddressCapacity = 100;  // with the terminator
 
 bool WriteKey(const std::wstring& iniPath, const wchar_t* key, const std::wstring& value) {
   return WritePrivateProfileStringW(kServerSection, key, value.c_str(), iniPath.c_str()) != 0;
+}
+
+// A value from the zone list. In local.ini a line break ends the value and
+// the next line would be read as a key of its own ("ProxyServerIP=..."), and
+// a NUL would cut the value: such a value is not written. The key is emptied
+// instead, so that it never pairs the previous server's value with this one.
+bool WriteServerValue(const std::wstring& iniPath, const wchar_t* key, const std::wstring& value) {
+  if (value.find_first_of(std::wstring(L"\r\n\0", 3)) == std::wstring::npos) return WriteKey(iniPath, key, value);
+  LogError() << L"zone list value of " << key << L" holds a line break or NUL, not written to local.ini";
+  WriteKey(iniPath, key, std::wstring());
+  return false;
 }
 
 }  // namespace
@@ -46,8 +58,8 @@ bool RememberServerChoice(const std::wstring& iniPath, const ZoneRecord* record,
   if (record == nullptr || updateStatus == kStatusUpdating) return false;
   bool written = WriteKey(iniPath, L"LastZoneId", std::to_wstring(record->zoneId));
   written = WriteKey(iniPath, L"LastServerId", std::to_wstring(record->serverId)) && written;
-  written = WriteKey(iniPath, L"FtpServerIP", record->dumpServerAddress) && written;
-  written = WriteKey(iniPath, L"FtpServerPort", record->dumpServerPort) && written;
-  written = WriteKey(iniPath, L"FtpCurrentDir", record->dumpCurrentDir) && written;
+  written = WriteServerValue(iniPath, L"FtpServerIP", record->dumpServerAddress) && written;
+  written = WriteServerValue(iniPath, L"FtpServerPort", record->dumpServerPort) && written;
+  written = WriteServerValue(iniPath, L"FtpCurrentDir", record->dumpCurrentDir) && written;
   return written;
 }

@@ -29,5 +29,8 @@ std::int32_t FindLastUsedServer(const std::vector<ZoneRecord>& records, const La
 
 // Remembers a selected server: LastZoneId, LastServerId, FtpServerIP,
 // FtpServerPort and FtpCurrentDir, in this order. Nothing for no record or
-// while an update runs (status 6). True when the keys were written.
+// while an update runs (status 6). A dump server value holding CR, LF or NUL
+// could add keys to the file: it is not written (ERROR line naming the key),
+// its key is left empty and the result is false. True when the five keys were
+// written.
 bool RememberServerChoice(const std::wstring& iniPath, const ZoneRecord* record, std::int32_t updateStatus);

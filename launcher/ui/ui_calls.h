@@ -1,7 +1,7 @@
 // The main window's table of UI calls (message 0x464, wParam the entry,
 // lParam the argument record): work that another thread hands to the
 // window's thread. Records are sent with SendUiCall (private_messages.h), so
-// the window runs only records that this process is sending.
+// the window runs a record only under the entry this process is sending it to.
 #pragma once
 
 #include <windows.h>

@@ -11,5 +11,7 @@ bool CopyFileIfExists(const std::wstring& target, const std::wstring& source);
 
 // Empties a folder tree: every file is deleted and every sub-folder emptied
 // and removed. What cannot be deleted (read-only or open files) stays; the
-// folder itself is not removed.
+// folder itself is not removed. A link or junction, the folder itself
+// included, is removed as a link and never followed, so nothing outside the
+// tree is deleted.
 void DeleteFolderRecursive(const std::wstring& folder);

@@ -68,8 +68,9 @@ bool JoinUnderRoot(const std::wstring& root, const std::wstring& relative, std::
     if (candidate[i] == L'/') candidate[i] = L'\\';
   }
 
-  // The system drops trailing dots and blanks of components and folds
-  // repeated separators; what it finally opens must still lie below the root.
+  // The system drops the last component's trailing dots and blanks and a
+  // single trailing dot of the others, and folds repeated separators; what it
+  // finally opens must still lie below the root.
   std::wstring fullRoot = FullPathOf(root);
   const std::wstring fullCandidate = FullPathOf(candidate);
   if (fullRoot.empty() || fullCandidate.empty()) return false;

@@ -28,6 +28,9 @@ class UniquePathList {
 
 // The form under which two spellings of one relative path compare equal, as
 // the system resolves them when it opens the file: "\" for every separator,
-// empty and "." components dropped, the trailing dots and blanks of each
-// component dropped, upper case as the file system compares names.
+// empty and "." components dropped, the trailing dots and blanks of the last
+// component dropped, a single trailing dot of any other dropped, upper case
+// as the file system compares names. A path ending in a separator names a
+// folder and keeps it. Spellings the system may open as two files never share
+// an identity.
 std::wstring PathIdentity(const std::wstring& path);

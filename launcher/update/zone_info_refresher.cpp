@@ -41,16 +41,35 @@ std::wstring FileSha1(const std::wstring& path) {
 
 bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// Blanks, tabs and line breaks, as XML counts white space.
+std::wstring TrimXmlBlanks(const std::wstring& text) {
+  const wchar_t kBlanks[] = L" \t\r\n";
+  const std::size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::wstring::npos) return std::wstring();
+  return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+bool IsSha1HexDigest(const std::wstring& text) {
+  if (text.size() != 40) return false;
+  for (const wchar_t c : text) {
+    if (!((c >= L'0' && c <= L'9') || (c >= L'a' && c <= L'f') || (c >= L'A' && c <= L'F'))) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ReadZoneInfoSha1(std::wstring& digest, const std::wstring& document) {
+  digest.clear();
   MarkupReader reader;
   reader.SetDoc(document);
-  if (!reader.FindElem(L"sha1")) {
-    digest.clear();
-    return false;
-  }
-  digest = reader.GetData();
+  if (!reader.FindElem(L"sha1")) return false;
+  // A pretty-printed file puts line breaks and indentation around the digest.
+  const std::wstring text = TrimXmlBlanks(reader.GetData());
+  // Anything but a digest could never equal a list's SHA-1, and the refresh
+  // would then end in a failed download at every start.
+  if (!IsSha1HexDigest(text)) return false;
+  digest = text;
   return true;
 }
 

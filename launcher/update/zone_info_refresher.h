@@ -52,8 +52,10 @@ class RvIniUpdateThread : public Orrin::Thread {
   std::int32_t m_result = -1;
 };
 
-// Loads a digest file's text and gives the text of its top-level element
-// "sha1" (empty when there is none); true when the element was found.
+// Loads a digest file's text and gives the digest in its top-level element
+// "sha1": 40 hexadecimal digits, blanks and line breaks around them ignored.
+// False, with an empty digest, when there is no such element or its text is
+// not a digest; the refresh counts both as a digest file without its element.
 bool ReadZoneInfoSha1(std::wstring& digest, const std::wstring& document);
 // SHA-1 of the file (that of empty input when it cannot be read) against the
 // expected digest, without regard to case; logs both in upper case.

@@ -114,14 +114,20 @@ TEST_F(GameCommandLineTest, BackDownloadSwitchIsRemovedEverywhere) {
   } cases[] = {
       {L"-backdownload-x", L"-x"},
       {L"a-backdownloadb-backdownload", L"ab"},
-      {L"-back-backdownloaddownload", L"-backdownload"},  // one pass
+      // Switches that close up when another is removed from their middle.
+      {L"-back-backdownloaddownload", L""},
+      {L"x-back-back-backdownloaddownloaddownloady", L"xy"},
+      {L"-backdown-backdownloadload -x", L" -x"},
+      {L"--backdownloadbackdownload", L""},
+      {L"-backdownloa-backdownloadd", L""},
+      {L"-backdownlo", L"-backdownlo"},
       {L"-BACKDOWNLOAD", L"-BACKDOWNLOAD"},
       {L"", L""},
   };
   for (const auto& c : cases) {
     std::wstring text = c.before;
     RemoveBackDownloadSwitch(text);
-    EXPECT_EQ(c.after, text);
+    EXPECT_EQ(c.after, text) << testing::PrintToString(std::wstring(c.before));
   }
 }
 

@@ -80,20 +80,74 @@ TEST(UniquePathList, SpellingsTheSystemOpensAsOneFileShareOneIdentity) {
       {L"data\\a.txt.", L"DATA\\A.TXT"},
       {L"data\\a.txt ", L"DATA\\A.TXT"},
       {L"data\\a.txt. .", L"DATA\\A.TXT"},
+      {L"data\\a.txt \\.", L"DATA\\A.TXT"},
+      {L"data\\a.txt.\\.\\", L"DATA\\A.TXT\\"},
       {L"data.\\a.txt", L"DATA\\A.TXT"},
-      {L"data \\a.txt", L"DATA\\A.TXT"},
-      {L"data...\\.\\a.txt..", L"DATA\\A.TXT"},
-      {L"data\\a.txt\\", L"DATA\\A.TXT"},
-      // Other files: leading blanks and inner dots belong to the name.
+      {L"data.\\\\a.txt..", L"DATA\\A.TXT"},
+      {L"data .\\a.txt", L"DATA \\A.TXT"},
+      // Other files: a folder keeps its trailing blanks and all but a single
+      // trailing dot; leading blanks and inner dots belong to the name.
+      {L"data \\a.txt", L"DATA \\A.TXT"},
+      {L"data. \\a.txt", L"DATA. \\A.TXT"},
+      {L"data..\\a.txt", L"DATA..\\A.TXT"},
+      {L"data...\\.\\a.txt..", L"DATA...\\A.TXT"},
+      {L"... \\a.txt", L"... \\A.TXT"},
+      {L"...\\a.txt", L"...\\A.TXT"},
       {L" data\\a.txt", L" DATA\\A.TXT"},
       {L"data\\a..txt", L"DATA\\A..TXT"},
       {L"data\\.a.txt", L"DATA\\.A.TXT"},
       {L"data\\a.txt.bak", L"DATA\\A.TXT.BAK"},
       // ".." is never resolved here: the path check refuses it first.
       {L"data\\..\\a.txt", L"DATA\\..\\A.TXT"},
+      // A trailing separator names a folder, never the file.
+      {L"data\\a.txt\\", L"DATA\\A.TXT\\"},
+      {L"data\\a.txt\\ ", L"DATA\\A.TXT\\"},
+      {L"data\\a.txt \\", L"DATA\\A.TXT \\"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.identity, PathIdentity(c.spelling)) << testing::PrintToString(std::wstring(c.spelling));
+  }
+}
+
+// Creates the file at `relative` below `root` with `text`, making its folders
+// as written (a folder path ends in "\", so a trailing blank stays).
+bool CreateSpelledFile(const std::wstring& root, const std::wstring& relative, const char* text) {
+  std::wstring path = root + relative;
+  for (wchar_t& c : path) {
+    if (c == L'/') c = L'\\';
+  }
+  for (std::size_t at = path.find(L'\\', root.size()); at != std::wstring::npos; at = path.find(L'\\', at + 1)) {
+    CreateDirectoryW(path.substr(0, at + 1).c_str(), nullptr);
+  }
+  return WriteFileBytes(path, text);
+}
+
+TEST(UniquePathList, SpellingsShareAnIdentityOnlyWhenTheFileSystemOpensOneFile) {
+  // Pairs the file system may keep apart, and pairs it opens as one file.
+  // The second spelling is written after the first: it is one file when the
+  // first then reads back the second's bytes.
+  const struct {
+    const wchar_t* first;
+    const wchar_t* second;
+  } pairs[] = {
+      {L"a/b", L"a /b"},       {L"a/b", L"a. /b"},   {L"x", L"... /x"},    {L"a/b", L"a../b"},
+      {L"a./b", L"a../b"},     {L"a /b", L"a  /b"},  {L"a/b", L" a/b"},    {L"a/b", L"a/b\\."},
+      {L"a/b", L"a./b"},       {L"a /b", L"a ./b"},  {L"a/b", L"a/b."},    {L"a/b", L"a/b ."},
+      {L"a/b", L"a\\b. . "},  {L"a/b", L"A/B"},     {L"a/b", L"./a//b"},  {L"a/b", L"a/b \\."},
+      {L"a /b", L"a \\.\\b"},
+  };
+  for (const auto& pair : pairs) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(pair.first)) + " and " +
+                 testing::PrintToString(std::wstring(pair.second)));
+    TempDir dir;
+    ASSERT_TRUE(CreateSpelledFile(dir.path(), pair.first, "first"));
+    ASSERT_TRUE(CreateSpelledFile(dir.path(), pair.second, "second"));
+    const bool oneFile = ReadFileBytes(dir.path() + pair.first) == "second";
+    // One identity for two files would never fetch the second.
+    // Every pair above that the file system opens as one file is folded.
+    EXPECT_EQ(oneFile, PathIdentity(pair.first) == PathIdentity(pair.second))
+        << "identities " << testing::PrintToString(PathIdentity(pair.first)) << " and "
+        << testing::PrintToString(PathIdentity(pair.second));
   }
 }
 
@@ -107,7 +161,9 @@ TEST(UniquePathList, ListsOneFileOnceWhateverTheSpelling) {
     EXPECT_FALSE(list.Append(spelling)) << testing::PrintToString(std::wstring(spelling));
   }
   EXPECT_TRUE(list.Append(L"data\\y.dat"));
-  EXPECT_EQ((Paths{L"Data/x.dat", L"data\\y.dat"}), list.paths());
+  // A folder with a trailing blank is another folder: its file is fetched too.
+  EXPECT_TRUE(list.Append(L"data /x.dat"));
+  EXPECT_EQ((Paths{L"Data/x.dat", L"data\\y.dat", L"data /x.dat"}), list.paths());
   list.Clear();
   EXPECT_TRUE(list.Append(L"data\\x.dat"));
 }

@@ -189,6 +189,45 @@ TEST_F(ZoneInfoRefresherTest, ListMissingOnTheServerFailsTheDownload) {
   EXPECT_FALSE(FileExists(root_ + L"zone_info.xml"));
 }
 
+// A digest file as an editor or an XML tool writes it: the digest on a line
+// of its own, indented.
+std::string PrettyPrintedDigestFile(const std::wstring& digest) {
+  return "<?xml version=\"1.0\"?>\r\n<sha1>\r\n    " + std::string(digest.begin(), digest.end()) + "\r\n\t</sha1>\r\n";
+}
+
+TEST_F(ZoneInfoRefresherTest, PaddedDigestOfTheInstalledListIsCurrent) {
+  ASSERT_TRUE(WriteFileBytes(root_ + L"zone_info.xml", kServerList));
+  Serve(L'a', L"zone_info_sha1.xml", PrettyPrintedDigestFile(kServerListSha1));
+  Serve(L'a', L"zone_info.xml", "must not be fetched");
+  EXPECT_EQ(ZoneInfo_Current, Refresh());
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_FALSE(Requested(L'a', "zone_info.xml"));
+  EXPECT_EQ(kServerList, ReadFileBytes(root_ + L"zone_info.xml"));
+}
+
+TEST_F(ZoneInfoRefresherTest, PaddedDigestOfANewListInstallsIt) {
+  ASSERT_TRUE(WriteFileBytes(root_ + L"zone_info.xml", "old list"));
+  Serve(L'a', L"zone_info_sha1.xml", PrettyPrintedDigestFile(kServerListSha1));
+  Serve(L'a', L"zone_info.xml", kServerList);
+  EXPECT_EQ(ZoneInfo_Downloaded, Refresh());
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_EQ(kServerList, ReadFileBytes(root_ + L"zone_info.xml"));
+}
+
+TEST_F(ZoneInfoRefresherTest, DigestElementWithoutADigestDownloadsNothing) {
+  ASSERT_TRUE(WriteFileBytes(root_ + L"zone_info.xml", "old list"));
+  Serve(L'a', L"zone_info_sha1.xml", "<sha1>\r\n  not a digest\r\n</sha1>");
+  Serve(L'b', L"zone_info_sha1.xml", "<sha1>" + std::string(39, 'a') + "</sha1>");
+  Serve(L'a', L"zone_info.xml", kServerList);
+  Serve(L'b', L"zone_info.xml", kServerList);
+  EXPECT_EQ(ZoneInfo_NoDigest, Refresh());
+  EXPECT_FALSE(Requested(L'a', "zone_info.xml"));
+  EXPECT_FALSE(Requested(L'b', "zone_info.xml"));
+  EXPECT_EQ("old list", ReadFileBytes(root_ + L"zone_info.xml"));
+  ASSERT_EQ(1u, window_.messages.size());
+  EXPECT_EQ(std::wstring(L"网络异常,请尝试重新启动游戏"), window_.messages[0]);
+}
+
 TEST_F(ZoneInfoRefresherTest, DigestFilesWithoutSha1Element) {
   Serve(L'a', L"zone_info_sha1.xml", "<digest>" + std::string(40, 'a') + "</digest>");
   Serve(L'b', L"zone_info_sha1.xml", "<other><sha1>x</sha1></other>");
@@ -225,13 +264,35 @@ TEST_F(ZoneInfoRefresherTest, ReadOnlyEarlierDownloadIsReplaced) {
   EXPECT_EQ(kServerList, ReadFileBytes(root_ + L"zone_info.xml"));
 }
 
-TEST(ZoneInfoDigestFile, ReadsTheTopLevelSha1Element) {
-  std::wstring digest = L"unchanged";
-  EXPECT_TRUE(ReadZoneInfoSha1(digest, L"<?xml version=\"1.0\"?><sha1>AbC</sha1>"));
-  EXPECT_EQ(L"AbC", digest);
-  EXPECT_FALSE(ReadZoneInfoSha1(digest, L"<root><sha1>AbC</sha1></root>"));
-  EXPECT_EQ(L"", digest);
-  EXPECT_FALSE(ReadZoneInfoSha1(digest, L"not xml"));
+TEST(ZoneInfoDigestFile, ReadsTheDigestOfTheTopLevelSha1Element) {
+  const std::wstring mixedCase = L"11D6a281ab497faf05e8984cc9c9df4fb71f7069";
+  const struct {
+    std::wstring document;
+    bool found;
+    std::wstring digest;
+  } cases[] = {
+      {L"<?xml version=\"1.0\"?><sha1>" + mixedCase + L"</sha1>", true, mixedCase},
+      {L"<sha1>\r\n    " + mixedCase + L"\r\n</sha1>", true, mixedCase},
+      {L"<sha1> \t\n" + mixedCase + L"\n\t </sha1>", true, mixedCase},
+      // Not 40 hexadecimal digits once the blanks are gone.
+      {L"<sha1>AbC</sha1>", false, L""},
+      {L"<sha1>" + mixedCase + L"0</sha1>", false, L""},
+      {L"<sha1>" + mixedCase.substr(1) + L"g</sha1>", false, L""},
+      {L"<sha1>" + mixedCase.substr(0, 20) + L" " + mixedCase.substr(20) + L"</sha1>", false, L""},
+      {L"<sha1>\r\n</sha1>", false, L""},
+      {L"<sha1/>", false, L""},
+      // The element must be the top-level one.
+      {L"<root><sha1>" + mixedCase + L"</sha1></root>", false, L""},
+      {L"not xml", false, L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring digest = L"unchanged";
+    EXPECT_EQ(c.found, ReadZoneInfoSha1(digest, c.document)) << testing::PrintToString(c.document);
+    EXPECT_EQ(c.digest, digest) << testing::PrintToString(c.document);
+  }
+}
+
+TEST(ZoneInfoDigestFile, LastPathComponent) {
   std::wstring name = L"unchanged";
   EXPECT_TRUE(GetLastPathComponent(L"http://h/a/zone_info.xml", name));
   EXPECT_EQ(L"zone_info.xml", name);

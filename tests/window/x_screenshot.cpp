@@ -6,22 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host_path.h"
 #include "window_test_support.h"
 
 namespace {
-
-// The host path of a Windows path, through Wine's own export.
-std::string HostPath(const std::wstring& path) {
-  using ToUnix = char* (*)(const wchar_t*);
-  auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (toUnix == nullptr) return std::string();
-  char* unixName = toUnix(path.c_str());
-  if (unixName == nullptr) return std::string();
-  std::string result = unixName;
-  HeapFree(GetProcessHeap(), 0, unixName);
-  return result;
-}
 
 std::vector<std::uint8_t> ReadWholeFile(const std::wstring& path) {
   std::vector<std::uint8_t> bytes;

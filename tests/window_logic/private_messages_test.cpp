@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Seen {
   int refused = 0;
 };
 Seen g_seen;
+// Runs on the window's thread while it handles an accepted UI call.
+std::function<void()> g_duringUiCall;
 int g_frame = 0;
 
 void CloseRoutineForTest(void* frame, LPARAM value) {
@@ -34,6 +37,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return 0;
     }
     g_seen.uiCalls.emplace_back(wParam, lParam);
+    if (g_duringUiCall) {
+      const std::function<void()> during = std::move(g_duringUiCall);
+      g_duringUiCall = nullptr;
+      during();
+    }
     return 1;
   }
   if (message == kPostCloseMessage) {
@@ -54,6 +62,7 @@ class PrivateMessagesTest : public ::testing::Test {
     window_ = MakeMessageWindow(L"PrivateMessagesTestWindow", WindowProc);
     ASSERT_NE(nullptr, window_);
     g_seen = Seen();
+    g_duringUiCall = nullptr;
   }
   void TearDown() override {
     SetCloseRoutine(nullptr);
@@ -101,6 +110,43 @@ TEST_F(PrivateMessagesTest, UiCallRunsOnlyForARecordThisProcessIsSending) {
   });
   EXPECT_EQ(1u, g_seen.uiCalls.size());
   EXPECT_EQ(5, g_seen.refused);
+}
+
+TEST_F(PrivateMessagesTest, LiveRecordUnderAnotherEntryIsIgnored) {
+  // While a worker sends a record to entry 6, someone outside sends 0x464
+  // with that live address under every other entry: the window would take
+  // the record for another entry's fields and call through them.
+  int record = 0;
+  std::vector<LRESULT> outsideResults;
+  g_duringUiCall = [&] {
+    FromOtherThread([&] {
+      for (WPARAM entry = 0; entry < kUiCallTableSize; ++entry) {
+        if (entry == 6) continue;
+        outsideResults.push_back(SendMessageW(window_, kUiCallMessage, entry, reinterpret_cast<LPARAM>(&record)));
+      }
+    });
+  };
+  LRESULT result = 0;
+  FromOtherThread([&] { result = SendUiCall(window_, 6, &record); });
+  EXPECT_EQ(1, result);
+  ASSERT_EQ(1u, g_seen.uiCalls.size());
+  EXPECT_EQ(6u, g_seen.uiCalls[0].first);
+  EXPECT_EQ(std::vector<LRESULT>(kUiCallTableSize - 1, 0), outsideResults);
+  EXPECT_EQ(static_cast<int>(kUiCallTableSize - 1), g_seen.refused);
+}
+
+TEST_F(PrivateMessagesTest, SameRecordSentToTwoEntriesAtOnce) {
+  // Two senders may share a record under two entries; each runs under its
+  // own, and the first send's end does not withdraw the second.
+  int record = 0;
+  g_duringUiCall = [&] {
+    FromOtherThread([&] { EXPECT_EQ(1, SendUiCall(window_, 2, &record)); });
+  };
+  FromOtherThread([&] { EXPECT_EQ(1, SendUiCall(window_, 6, &record)); });
+  ASSERT_EQ(2u, g_seen.uiCalls.size());
+  EXPECT_EQ(6u, g_seen.uiCalls[0].first);
+  EXPECT_EQ(2u, g_seen.uiCalls[1].first);
+  EXPECT_EQ(0, g_seen.refused);
 }
 
 TEST_F(PrivateMessagesTest, UiCallFromTheWindowsOwnThread) {
