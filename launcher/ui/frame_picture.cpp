@@ -32,3 +32,23 @@ std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const
   stream->Release();
   return image;
 }
+
+DWORD DrawFailureCode(Gdiplus::Status status, DWORD lastError) {
+  switch (status) {
+    case Gdiplus::Win32Error:
+      return lastError != ERROR_SUCCESS ? lastError : ERROR_INVALID_FUNCTION;
+    case Gdiplus::OutOfMemory:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case Gdiplus::FileNotFound:
+      return ERROR_FILE_NOT_FOUND;
+    case Gdiplus::AccessDenied:
+      return ERROR_ACCESS_DENIED;
+    case Gdiplus::NotImplemented:
+    case Gdiplus::UnsupportedGdiplusVersion:
+    case Gdiplus::GdiplusNotInitialized:
+      return ERROR_NOT_SUPPORTED;
+    default:
+      // A picture that does not decode, or a bad argument built from it.
+      return ERROR_INVALID_DATA;
+  }
+}
