@@ -12,6 +12,7 @@
 #include "auto_update_dlg.h"
 #include "classlib/resource_module.h"
 #include "player_input.h"
+#include "process_windows.h"
 #include "server_files.h"
 #include "system_error_exit.h"
 #include "temp_dir.h"
@@ -93,27 +94,11 @@ TEST(SystemErrorText, TheMemoryAdviceFollowsOnlyCodeEight) {
 // A visible dialog (class "#32770") of that process holding a control with
 // that id, or none.
 HWND FindProcessDialog(DWORD processId, int controlId) {
-  struct Search {
-    DWORD process;
-    int controlId;
-    HWND found;
-  } search = {processId, controlId, nullptr};
-  EnumWindows(
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        DWORD owner = 0;
-        GetWindowThreadProcessId(window, &owner);
-        wchar_t className[16] = {};
-        GetClassNameW(window, className, 16);
-        if (owner == s->process && IsWindowVisible(window) && lstrcmpW(className, L"#32770") == 0 &&
-            GetDlgItem(window, s->controlId) != nullptr) {
-          s->found = window;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  return FindProcessWindowWhere(processId, [controlId](HWND window) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    return lstrcmpW(className, L"#32770") == 0 && GetDlgItem(window, controlId) != nullptr;
+  });
 }
 
 std::vector<std::wstring> ChildTexts(HWND window) {
