@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "system_error_exit.h"
+
 std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type) {
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   if (resource == nullptr) return nullptr;
@@ -36,7 +38,7 @@ std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const
 DWORD DrawFailureCode(Gdiplus::Status status, DWORD lastError) {
   switch (status) {
     case Gdiplus::Win32Error:
-      return lastError != ERROR_SUCCESS ? lastError : ERROR_INVALID_FUNCTION;
+      return FailureCode(lastError);
     case Gdiplus::OutOfMemory:
       return ERROR_NOT_ENOUGH_MEMORY;
     case Gdiplus::FileNotFound:
