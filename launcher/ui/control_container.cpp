@@ -8,12 +8,13 @@ BOOL CControlContainer::OnInitDialog() {
   Dialog::OnInitDialog();
   keyBrush_.Reset(CreateSolidBrush(kKeyColour));
   if (!ChangeWindowLong(Handle(), GWL_EXSTYLE, 0, WS_EX_LAYERED)) {
+    const DWORD error = GetLastError();  // before a log line can change it
     LogInfo() << L"SetLayeredWindowAttributes::SetWindowLong error occured!";
-    LogInfo() << L"Error code = " << static_cast<std::uint32_t>(GetLastError());
+    LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
     return FALSE;
   }
   if (!CallSetLayeredWindowAttributes(Handle(), kKeyColour, 0, LWA_COLORKEY)) {
-    const DWORD error = GetLastError();
+    const DWORD error = FailureCode(GetLastError());
     LogInfo() << L"SetLayeredWindowAttributes error occured!";
     LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
     ShowSystemErrorAndExit(error);

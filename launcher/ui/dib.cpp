@@ -26,8 +26,15 @@ bool LocatePackedDibPixels(const void* packed, size_t size, size_t* pixelOffset,
   std::uint64_t offset = header.biSize;
   if (header.biCompression == BI_BITFIELDS) {
     if (bits != 16 && bits != 32) return false;
-    // The three masks follow a 40-byte header; larger headers hold them.
-    if (header.biSize == sizeof(header)) offset += 3 * sizeof(DWORD);
+    // The system reads the three masks at bytes 40-52 whatever the header's
+    // size: after a 40-byte header, or inside a header of 52 bytes or more.
+    // A header that ends between them leaves the masks cut in two.
+    constexpr std::uint32_t kMasksEnd = sizeof(header) + 3 * sizeof(DWORD);
+    if (header.biSize == sizeof(header)) {
+      offset = kMasksEnd;
+    } else if (header.biSize < kMasksEnd) {
+      return false;
+    }
   } else if (header.biCompression != BI_RGB) {
     return false;  // compressed pixels cannot go into a DIB section
   }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "system_error_exit.h"
+
 std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type) {
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   if (resource == nullptr) return nullptr;
@@ -31,4 +33,24 @@ std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const
   std::unique_ptr<Gdiplus::Image> image(new Gdiplus::Image(stream));
   stream->Release();
   return image;
+}
+
+DWORD DrawFailureCode(Gdiplus::Status status, DWORD lastError) {
+  switch (status) {
+    case Gdiplus::Win32Error:
+      return FailureCode(lastError);
+    case Gdiplus::OutOfMemory:
+      return ERROR_NOT_ENOUGH_MEMORY;
+    case Gdiplus::FileNotFound:
+      return ERROR_FILE_NOT_FOUND;
+    case Gdiplus::AccessDenied:
+      return ERROR_ACCESS_DENIED;
+    case Gdiplus::NotImplemented:
+    case Gdiplus::UnsupportedGdiplusVersion:
+    case Gdiplus::GdiplusNotInitialized:
+      return ERROR_NOT_SUPPORTED;
+    default:
+      // A picture that does not decode, or a bad argument built from it.
+      return ERROR_INVALID_DATA;
+  }
 }

@@ -9,7 +9,11 @@ class User32Function {
     if (library_ != nullptr) address_ = GetProcAddress(library_, name);
   }
   ~User32Function() {
-    if (library_ != nullptr) FreeLibrary(library_);
+    if (library_ == nullptr) return;
+    // The caller reads the failed call's code after this: keep it.
+    const DWORD error = GetLastError();
+    FreeLibrary(library_);
+    SetLastError(error);
   }
   User32Function(const User32Function&) = delete;
   User32Function& operator=(const User32Function&) = delete;

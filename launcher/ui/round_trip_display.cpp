@@ -1,5 +1,6 @@
 #include "round_trip_display.h"
 
+#include <algorithm>
 #include <cwchar>
 
 #include "ping_results.h"
@@ -27,19 +28,21 @@ std::int32_t RoundTripOfSlot(std::uint16_t slot) {
   return slot < kPingResultCount ? g_pingResults[slot].load() : kRoundTripWithoutSlot;
 }
 
-ServerRowLayout LayOutServerRow(const RECT& row, std::int32_t clientRight, std::int32_t nameHeight,
-                                std::int32_t bitmapHeight) {
+ServerRowLayout LayOutServerRow(const RECT& row, std::int32_t visibleRight, std::int32_t nameHeight,
+                                std::int32_t bitmapHeight, std::int32_t roundTripWidth) {
   ServerRowLayout layout;
   layout.bitmapLeft = row.left;
   layout.bitmapTop = row.top + (row.bottom - row.top - bitmapHeight) / 2;
   const std::int32_t textTop = row.top + 1;
   const std::int32_t textBottom = row.bottom - 1;
-  layout.nameRect.left = row.left + 10;
-  layout.nameRect.right = clientRight;
-  layout.nameRect.bottom = textBottom;
-  layout.nameRect.top = textTop + (textBottom - nameHeight - textTop) / 2;
-  layout.roundTripRect = layout.nameRect;
-  OffsetRect(&layout.roundTripRect, kRoundTripOffset, 0);
+  const std::int32_t nameLeft = row.left + 10;
+  const std::int32_t top = textTop + (textBottom - nameHeight - textTop) / 2;
+  std::int32_t roundTripLeft = nameLeft + kRoundTripOffset;
+  if (roundTripLeft + roundTripWidth > visibleRight) {
+    roundTripLeft = std::max(nameLeft, visibleRight - roundTripWidth);
+  }
+  layout.roundTripRect = {roundTripLeft, top, std::max(roundTripLeft, visibleRight), textBottom};
+  layout.nameRect = {nameLeft, top, std::max(nameLeft, roundTripLeft - kNameGap), textBottom};
   return layout;
 }
 

@@ -34,16 +34,22 @@ std::int32_t RoundTripOfSlot(std::uint16_t slot);
 struct ServerRowLayout {
   std::int32_t bitmapLeft;
   std::int32_t bitmapTop;
-  RECT nameRect;       // the round trip is drawn in it shifted right
-  RECT roundTripRect;  // by kRoundTripOffset
+  RECT nameRect;       // the name, cut with an ellipsis at its right edge
+  RECT roundTripRect;  // kRoundTripOffset right of the name's left edge
 };
 constexpr std::int32_t kRoundTripOffset = 105;
+// Space kept between a cut name and the round-trip text.
+constexpr std::int32_t kNameGap = 4;
 
-// `row` is the row's whole rectangle, `clientRight` the right edge of the
-// tree's client area, `nameHeight` the name's height in the surface's
-// default font and `bitmapHeight` the row bitmap's height.
-ServerRowLayout LayOutServerRow(const RECT& row, std::int32_t clientRight, std::int32_t nameHeight,
-                                std::int32_t bitmapHeight);
+// `row` is the row's whole rectangle, `visibleRight` the right edge of the
+// part of the tree that shows (its client area less what a scroll bar laid
+// over it hides), `nameHeight` the name's height in the surface's default
+// font, `bitmapHeight` the row bitmap's height and `roundTripWidth` the
+// round-trip text's width in the name font. The round trip stands 105
+// pixels right of the name, or further left where it would not fit whole
+// before `visibleRight`; the name ends before it.
+ServerRowLayout LayOutServerRow(const RECT& row, std::int32_t visibleRight, std::int32_t nameHeight,
+                                std::int32_t bitmapHeight, std::int32_t roundTripWidth);
 
 // Copies a row's name into the buffer the tree control supplies for it,
 // never more than `capacity` characters with the terminator and never half a

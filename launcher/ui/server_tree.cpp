@@ -146,20 +146,35 @@ void RvServerTree::DrawRow(HDC dc, HTREEITEM row, const RECT& rowRect, const Ser
   // font is selected.
   SIZE measured = {};
   GetTextExtentPoint32W(dc, name.c_str(), static_cast<int>(name.size()), &measured);
+  HGDIOBJ previousFont = SelectObject(dc, nameFont_.Get());
+  const RoundTripDisplay roundTrip = DisplayRoundTrip(RoundTripOfSlot(record.pingSlot));
+  SIZE roundTripSize = {};
+  GetTextExtentPoint32W(dc, roundTrip.text.c_str(), static_cast<int>(roundTrip.text.size()), &roundTripSize);
   const classlib::Bitmap& face = selected ? selectedBitmap_ : row == hover_ ? hoverBitmap_ : rowBitmap_;
-  ServerRowLayout layout = LayOutServerRow(rowRect, client.right, measured.cy, face.Size().cy);
+  ServerRowLayout layout =
+      LayOutServerRow(rowRect, VisibleRight(client), measured.cy, face.Size().cy, roundTripSize.cx);
   if (rowBitmap_ && face) CopyBitmap(dc, face, layout.bitmapLeft, layout.bitmapTop);
 
-  HGDIOBJ previousFont = SelectObject(dc, nameFont_.Get());
   SetTextColor(dc, kServerNameColour);
   SetBkMode(dc, TRANSPARENT);
-  DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &layout.nameRect, DT_LEFT | DT_TOP | DT_NOPREFIX);
+  DrawTextW(dc, name.c_str(), static_cast<int>(name.size()), &layout.nameRect,
+            DT_LEFT | DT_TOP | DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOPREFIX);
 
-  const RoundTripDisplay roundTrip = DisplayRoundTrip(RoundTripOfSlot(record.pingSlot));
   SetTextColor(dc, roundTrip.colour);
   DrawTextW(dc, roundTrip.text.c_str(), static_cast<int>(roundTrip.text.size()), &layout.roundTripRect,
-            DT_EXPANDTABS | DT_NOPREFIX);
+            DT_EXPANDTABS | DT_SINGLELINE | DT_NOPREFIX);
   SelectObject(dc, previousFont);
+}
+
+std::int32_t RvServerTree::VisibleRight(const RECT& client) const {
+  // Wrapped in the skinned scroll frame, the tree is wider than the window
+  // that clips it, and the skinned bar lies beside that window: only the
+  // part inside its parent's client area shows.
+  HWND parent = GetParent(Handle());
+  RECT shown = {};
+  if (parent == nullptr || !GetClientRect(parent, &shown)) return client.right;
+  MapWindowPoints(parent, Handle(), reinterpret_cast<POINT*>(&shown), 2);
+  return std::min<std::int32_t>(client.right, shown.right);
 }
 
 void RvServerTree::SetHover(HTREEITEM item) {

@@ -75,6 +75,8 @@ class RvServerTree : public classlib::TreeControl, public IRvServerTree {
   ServerItem* FindItemByListNumber(std::uint16_t listNumber) const;
   // The record of the selected row, or null.
   ServerItem* SelectedRecord() const;
+  // The font of the rows' texts.
+  HFONT NameFont() const { return nameFont_.Get(); }
 
   std::uint16_t selectedListNumber() const { return selectedListNumber_; }
   HTREEITEM hoverItem() const { return hover_; }
@@ -91,6 +93,8 @@ class RvServerTree : public classlib::TreeControl, public IRvServerTree {
   void OnPaint();
   void DrawRow(HDC dc, HTREEITEM row, const RECT& rowRect, const ServerItem& record, bool selected,
                const RECT& client);
+  // The right edge of what shows of the tree, in its client coordinates.
+  std::int32_t VisibleRight(const RECT& client) const;
   void OnMouseMove(LPARAM lParam);
   void SetHover(HTREEITEM item);
   LRESULT OnGetDispInfo(NMTVDISPINFOW* info);

@@ -243,8 +243,18 @@ bool SkinWndScroll(HBITMAP skin, SkScrollWnd* frame, HWND window) {
   std::int32_t width = place.right - place.left;
   std::int32_t height = place.bottom - place.top;
   const std::int32_t id = GetDlgCtrlID(window);
-  LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
-  LONG_PTR exStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  const LONG_PTR formerStyle = GetWindowLongPtrW(window, GWL_STYLE);
+  const LONG_PTR formerExStyle = GetWindowLongPtrW(window, GWL_EXSTYLE);
+  LONG_PTR style = formerStyle;
+  LONG_PTR exStyle = formerExStyle;
+  // A failed wrapping leaves the window as it was: its border and edge back.
+  auto restoreStyles = [&] {
+    if (style == formerStyle && exStyle == formerExStyle) return;
+    SetWindowLongPtrW(window, GWL_STYLE, formerStyle);
+    SetWindowLongPtrW(window, GWL_EXSTYLE, formerExStyle);
+    SetWindowPos(window, nullptr, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  };
 
   DWORD frameStyle = WS_CHILD | ((style & WS_VISIBLE) ? WS_VISIBLE : 0);
   if (style & WS_BORDER) {
@@ -261,6 +271,7 @@ bool SkinWndScroll(HBITMAP skin, SkScrollWnd* frame, HWND window) {
   }
 
   if (!frame->Create(parent, frameStyle, place, id)) {
+    restoreStyles();
     delete frame;
     return false;
   }
@@ -270,6 +281,7 @@ bool SkinWndScroll(HBITMAP skin, SkScrollWnd* frame, HWND window) {
       !frame->horizontal_.Create(WS_CHILD, none, frame->window_, SkScrollWnd::kHorizontalBarId) ||
       !frame->vertical_.Create(WS_CHILD | SBS_VERT, none, frame->window_, SkScrollWnd::kVerticalBarId)) {
     DestroyWindow(frame->window_);  // frees the frame
+    restoreStyles();
     return false;
   }
   frame->horizontal_.SetSkin(skin);

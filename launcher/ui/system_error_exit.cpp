@@ -19,9 +19,12 @@ std::wstring SystemErrorText(DWORD code) {
   return text;
 }
 
+DWORD FailureCode(DWORD code) { return code != ERROR_SUCCESS ? code : ERROR_INTERNAL_ERROR; }
+
 void ShowSystemErrorAndExit(DWORD code) {
+  code = FailureCode(code);
   const std::wstring text = SystemErrorText(code);
   MessageBoxW(nullptr, text.c_str(), L"Brevanix", MB_OK);
-  PostQuitMessage(0);
-  ExitProcess(0);
+  PostQuitMessage(static_cast<int>(code));
+  ExitProcess(code);
 }

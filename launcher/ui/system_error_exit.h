@@ -10,6 +10,11 @@
 // code 8 (not enough memory) followed by the advice on virtual memory.
 std::wstring SystemErrorText(DWORD code);
 
-// Shows SystemErrorText(code) in the system's message box (OK button), posts
-// the quit message and ends the process with exit code 0.
+// The code a failure is reported with: `code`, or ERROR_INTERNAL_ERROR when a
+// failing call left no code behind (its text would read as a success).
+DWORD FailureCode(DWORD code);
+
+// Shows SystemErrorText(FailureCode(code)) in the system's message box (OK
+// button), posts the quit message and ends the process with that code, so a
+// failure never ends as a success.
 [[noreturn]] void ShowSystemErrorAndExit(DWORD code);

@@ -16,8 +16,6 @@ constexpr wchar_t kGameTitle[] = L"Varnholt";
 constexpr wchar_t kStartFailureText[] = L"应用程序初始化失败.";
 constexpr UINT kIconId = 128;
 
-std::uint32_t LastError() { return static_cast<std::uint32_t>(GetLastError()); }
-
 }  // namespace
 
 CTransparentDlg::CTransparentDlg(MainWindowFactory makeMainWindow)
@@ -54,7 +52,9 @@ int CTransparentDlg::OnCreate(CREATESTRUCTW* create) {
     LogInfo() << L"show CAutoUpdateDlg Success!";
     return 0;
   }
-  const DWORD error = GetLastError();
+  // The creation ran the main window's whole set-up; a step that failed
+  // without a code leaves none behind.
+  const DWORD error = FailureCode(GetLastError());
   LogInfo() << L"Create CAutoUpdateDlg::IDD error occured!";
   LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
   ShowSystemErrorAndExit(error);
@@ -74,15 +74,16 @@ BOOL CTransparentDlg::OnInitDialog() {
     return FALSE;
   }
   if (!ChangeWindowLong(Handle(), GWL_EXSTYLE, 0, WS_EX_LAYERED)) {
+    const DWORD error = GetLastError();  // before a log line can change it
     LogInfo() << L"UpdateLayerdWindow::SetWindowLong error occured!";
-    LogInfo() << L"Error code = " << LastError();
+    LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
     return FALSE;
   }
 
   HDC screen = GetDC(Handle());
   memoryDc_ = std::make_unique<classlib::MemoryDC>(screen);
   if (!backBitmap_.Create32()) {
-    const DWORD error = GetLastError();
+    const DWORD error = FailureCode(GetLastError());
     LogInfo() << L"m_hBackBmp.CreateDIB error occured!";
     LogInfo() << L" Error code = " << static_cast<std::uint32_t>(error);
     ShowSystemErrorAndExit(error);
@@ -93,7 +94,7 @@ BOOL CTransparentDlg::OnInitDialog() {
     Gdiplus::Graphics graphics(memoryDc_->Get());
     const Gdiplus::Status status = graphics.DrawImage(image_.get(), 0, 0, kPictureWidth, kPictureHeight);
     if (status != Gdiplus::Ok) {
-      const DWORD error = GetLastError();
+      const DWORD error = DrawFailureCode(status, GetLastError());
       LogInfo() << L"graph.DrawImage error occured!";
       LogInfo() << L"drawStatus = " << static_cast<std::int32_t>(status) << L" | Error code = "
                 << static_cast<std::uint32_t>(error);
@@ -120,7 +121,7 @@ bool CTransparentDlg::UpdateLayered(HDC screen) {
 }
 
 void CTransparentDlg::FailLayeredUpdate() {
-  const DWORD error = GetLastError();
+  const DWORD error = FailureCode(GetLastError());
   LogInfo() << L"UpdateLayerdWindow error occured!";
   LogInfo() << L"Error code = " << static_cast<std::uint32_t>(error);
   ShowSystemErrorAndExit(error);
@@ -134,9 +135,9 @@ void CTransparentDlg::OnPaint() {
   // dialog instead of ending the launcher with a meaningless error.
   if (!layeredReady_) return;
   HDC screen = GetDC(Handle());
-  const bool updated = UpdateLayered(screen);
+  // The failure's code is read before anything else runs; the process ends there.
+  if (!UpdateLayered(screen)) FailLayeredUpdate();
   ReleaseDC(Handle(), screen);
-  if (!updated) FailLayeredUpdate();
 }
 
 void CTransparentDlg::KeepMainWindowInPlace() {

@@ -59,6 +59,12 @@ void ReleaseLeft() {
   SendInput(1, &input, sizeof(input));
 }
 
+void TurnWheel(int notches) {
+  INPUT input = MouseInput(MOUSEEVENTF_WHEEL);
+  input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);
+  SendInput(1, &input, sizeof(input));
+}
+
 void DoubleClickLeft() {
   INPUT inputs[4] = {MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP),
                      MouseInput(MOUSEEVENTF_LEFTDOWN), MouseInput(MOUSEEVENTF_LEFTUP)};

@@ -18,6 +18,8 @@ void PressLeft();
 void ReleaseLeft();
 // Two clicks in one go, fast enough to count as a double click.
 void DoubleClickLeft();
+// The mouse wheel turned by `notches` (positive: away from the player).
+void TurnWheel(int notches);
 // A key pressed and released.
 void PressKey(WORD key);
 

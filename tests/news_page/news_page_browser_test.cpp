@@ -1,7 +1,8 @@
-// One smoke test with the real browser control: hosted under Wine, where no
-// document ever completes without the browser engine, the news page logic
-// never waits on it, the message loop goes on, and the page area shows only
-// when a first document did complete.
+// One smoke test with the real browser control, hosted under Wine without
+// its browser engine: the navigation to a closed port ends in NavigateError
+// and no document completes; the news page logic never waits on it, the
+// message loop goes on, and the page area stays hidden. (The area shown after
+// a first completed document is tested through the page logic's seam.)
 #include <windows.h>
 #include <ole2.h>
 #include <ocidl.h>
@@ -9,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "browser_host_handler.h"
@@ -107,10 +108,13 @@ TEST(NewsPageBrowser, TheRealControlIsNeverWaitedOn) {
     ASSERT_EQ(S_OK, container->FindConnectionPoint(kIidWebBrowserEvents2, &point));
     ASSERT_EQ(S_OK, point->Advise(&sink, &cookie));
 
+    const DWORD beforeBegin = GetTickCount();
     page.Begin();  // returns at once: the window's set-up goes on
+    EXPECT_LT(GetTickCount() - beforeBegin, 2000u) << "the page logic waited on the control";
 
-    // The message loop runs on while the control works; it ends its first
-    // navigation either way, or says nothing at all.
+    // The message loop runs on while the control works. Without the browser
+    // engine (as here) the control ends its navigation to the closed port
+    // with NavigateError and never completes a document.
     const DWORD begin = GetTickCount();
     while (!Seen(sink.events, kDispidDocumentComplete) && !Seen(sink.events, kDispidNavigateError) &&
            GetTickCount() - begin < 10000) {
@@ -121,16 +125,13 @@ TEST(NewsPageBrowser, TheRealControlIsNeverWaitedOn) {
       }
       MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
     }
-    std::printf("browser events:");
-    for (const DISPID event : sink.events) std::printf(" %ld", static_cast<long>(event));
-    std::printf("\nfirst document completed: %s\n", page.documentCompleted() ? "yes" : "no");
-    if (page.documentCompleted()) {
-      EXPECT_NE(0, GetWindowLongPtrW(area, GWL_STYLE) & WS_VISIBLE);
-      EXPECT_EQ(0, GetWindowLongPtrW(area, GWL_STYLE) & WS_VSCROLL);
-    } else {
-      // What Wine does without its browser engine: the area stays hidden.
-      EXPECT_EQ(0, GetWindowLongPtrW(area, GWL_STYLE) & WS_VISIBLE);
-    }
+    std::string events;
+    for (const DISPID event : sink.events) events += " " + std::to_string(event);
+    EXPECT_TRUE(Seen(sink.events, kDispidNavigateError)) << "events:" << events;
+    EXPECT_FALSE(Seen(sink.events, kDispidDocumentComplete)) << "events:" << events;
+    EXPECT_FALSE(page.documentCompleted());
+    // No document completed: the page area stays hidden, with its borders.
+    EXPECT_EQ(0, GetWindowLongPtrW(area, GWL_STYLE) & WS_VISIBLE);
     point->Unadvise(cookie);
     point->Release();
     container->Release();

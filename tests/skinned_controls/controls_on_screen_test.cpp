@@ -27,6 +27,7 @@ constexpr COLORREF kHostColour = RGB(20, 24, 40);
 class Host : public classlib::Window {
  public:
   std::vector<UINT> buttonCodes;
+  std::vector<UINT> sliderCodes;
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
@@ -39,6 +40,7 @@ class Host : public classlib::Window {
       return TRUE;
     }
     if (message == WM_COMMAND && LOWORD(wParam) == kButtonId) buttonCodes.push_back(HIWORD(wParam));
+    if (message == WM_COMMAND && LOWORD(wParam) == kSliderId) sliderCodes.push_back(HIWORD(wParam));
     return Window::WindowProc(message, wParam, lParam);
   }
 };
@@ -255,7 +257,9 @@ TEST_F(ControlsOnScreen, SliderFillsUpToThePositionAndIgnoresInput) {
   GetWindowRect(host_.Handle(), &hostRect);
   SaveScreenshotPng(CaptureScreenRect(hostRect), L"skinned_slider.png");
 
-  // Clicks, drags and keys change nothing.
+  // Clicks, drags and keys change nothing: the input reaches the slider, it
+  // draws the same fill, and the window's own handling never runs (the
+  // static window it is made from would tell its parent of the click).
   SetForegroundWindow(host_.Handle());
   SetFocus(handle);
   MoveMouseTo(POINT{rect.left + 350, rect.top + 6});
@@ -265,8 +269,10 @@ TEST_F(ControlsOnScreen, SliderFillsUpToThePositionAndIgnoresInput) {
   PressKey(VK_RIGHT);
   PressKey(VK_END);
   EXPECT_TRUE(PumpUntil([&] { return slider.buttonUps >= 1 && slider.keyUps >= 2; }, 10000));
-  EXPECT_EQ(slider.GetPos(), 50);
   SetFocus(host_.Handle());
+  PumpFor(100);
+  EXPECT_TRUE(host_.sliderCodes.empty()) << "the static window's click notification was sent";
+  EXPECT_TRUE(PumpUntil([&] { return boundaryShown() == 205; }, 10000)) << "the fill moved: " << boundaryShown();
 
   // An empty range paints without dividing by zero.
   slider.minimum = 7;

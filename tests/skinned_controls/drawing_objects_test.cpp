@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap_slider.h"
+#include "bmp_button.h"
 #include "classlib/resource_module.h"
 #include "control_layout.h"
 #include "dib.h"
@@ -129,6 +130,38 @@ TEST(PackedDib, HeadersThatDoNotFitAreRefused) {
   // Top-down rows are fine.
   std::vector<BYTE> topDown = with([](BITMAPINFOHEADER& h) { h.biHeight = -2; });
   EXPECT_TRUE(LocatePackedDibPixels(topDown.data(), topDown.size(), &offset, &bytes));
+}
+
+// The system reads the three bit masks at bytes 40-52 whatever the header's
+// size, so a header that ends between them would let it read past the
+// resource: the 48-byte resource below (a 44-byte header and one 16-bit
+// pixel) is refused, while the masks inside a 52-byte or larger header are fine.
+TEST(PackedDib, BitMasksMustLieWhereTheSystemReadsThem) {
+  struct Case {
+    DWORD headerSize;
+    bool accepted;
+    size_t pixelOffset;
+  };
+  const Case cases[] = {{41, false, 0}, {44, false, 0}, {48, false, 0}, {51, false, 0},
+                        {52, true, 52}, {sizeof(BITMAPV4HEADER), true, sizeof(BITMAPV4HEADER)}};
+  for (const Case& c : cases) {
+    BITMAPINFOHEADER header = {};
+    header.biSize = c.headerSize;
+    header.biWidth = 1;
+    header.biHeight = 1;
+    header.biPlanes = 1;
+    header.biBitCount = 16;
+    header.biCompression = BI_BITFIELDS;
+    std::vector<BYTE> packed(c.headerSize + 4, 0);  // the header, then one padded row
+    std::memcpy(packed.data(), &header, sizeof(header));
+    size_t offset = 0;
+    size_t bytes = 0;
+    EXPECT_EQ(LocatePackedDibPixels(packed.data(), packed.size(), &offset, &bytes), c.accepted)
+        << "header of " << c.headerSize << " bytes in " << packed.size();
+    if (c.accepted) {
+      EXPECT_EQ(offset, c.pixelOffset) << c.headerSize;
+    }
+  }
 }
 
 TEST(Dib, TakesItsColoursFromTheUsedPartOfThePalette) {
@@ -323,9 +356,41 @@ TEST(ControlLayoutTable, FindsTheFirstRecordAndEmptyTablesChangeNothing) {
   EXPECT_FALSE(FindControlLayout(table, &c).has_value());
   const ControlLayout empty[] = {{nullptr, 1, 1, 2, 3, 4}, {&a, 1, 1, 2, 3, 4}};
   EXPECT_FALSE(FindControlLayout(empty, &a).has_value());
-  ApplyControlLayout(empty);  // must not touch the record after the end
-  const ButtonLayout noButtons[] = {{nullptr, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0}};
+}
+
+// A table that ends at once changes nothing: the records after its end would
+// move, show and enable the windows below.
+TEST(ControlLayoutTable, NothingAfterTheEndIsApplied) {
+  HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 200, 200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(host, nullptr);
+  HWND label = CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 50, 60, 10, 10, host, nullptr, nullptr, nullptr);
+  HWND buttonWindow = CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_DISABLED | BS_OWNERDRAW, 70, 80, 20, 20, host,
+                                      nullptr, nullptr, nullptr);
+  classlib::Window control;
+  ASSERT_TRUE(control.Subclass(label));
+  CBmpButton button;
+  ASSERT_TRUE(button.Subclass(buttonWindow));
+  auto placeOf = [host](HWND window) {
+    RECT rect = {};
+    GetWindowRect(window, &rect);
+    MapWindowPoints(nullptr, host, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+  };
+
+  const ControlLayout empty[] = {{nullptr, 1, 1, 2, 3, 4}, {&control, 1, 1, 2, 3, 4}};
+  ApplyControlLayout(empty);
+  const ButtonLayout noButtons[] = {{nullptr, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0},
+                                    {&button, 1, 1, 5, 5, 30, 30, 1, 1122, 1122, 1122, 1122, RGB(0, 255, 0)}};
   ApplyButtonLayout(noButtons);
+
+  EXPECT_EQ(placeOf(label).left, 50);
+  EXPECT_EQ(placeOf(label).right, 60);
+  EXPECT_EQ(GetWindowLongPtrW(label, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_EQ(placeOf(buttonWindow).left, 70);
+  EXPECT_EQ(placeOf(buttonWindow).bottom, 100);
+  EXPECT_EQ(GetWindowLongPtrW(buttonWindow, GWL_STYLE) & WS_VISIBLE, 0);
+  EXPECT_FALSE(IsWindowEnabled(buttonWindow));
+  DestroyWindow(host);
 }
 
 // The stand-in library holds every face of the main window's button table,

@@ -426,6 +426,56 @@ TEST_F(ScrollFrameTest, UnskinningGivesTheTreeBackInTheFramesPlace) {
   DestroyWindow(tree);
 }
 
+// The window class whose creation the hook below refuses.
+const wchar_t* g_refusedClass = nullptr;
+LRESULT CALLBACK RefuseOneClass(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) {
+    wchar_t name[64] = {};
+    GetClassNameW(reinterpret_cast<HWND>(wParam), name, 64);
+    if (g_refusedClass != nullptr && lstrcmpW(name, g_refusedClass) == 0) return 1;
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// A wrapping that fails at any of its windows (the frame, "LIMIT", a bar)
+// gives up and leaves the tree as it was: in its parent, in its place, with
+// the border and edge it had, working on its own.
+TEST_F(ScrollFrameTest, AFailedWrappingLeavesTheTreeAsItWas) {
+  for (const wchar_t* refused : {L"BrevanixSkinScrollFrame", L"BrevanixScrollClip", L"BrevanixSkScrollBar"}) {
+    SCOPED_TRACE(std::string(refused, refused + lstrlenW(refused)));
+    HWND tree = MakeTree(WS_BORDER, WS_EX_CLIENTEDGE);
+    AddRows(tree, 40);
+    const LONG_PTR style = GetWindowLongPtrW(tree, GWL_STYLE);
+    const LONG_PTR exStyle = GetWindowLongPtrW(tree, GWL_EXSTYLE);
+    const RECT place = RectIn(tree, parent_->Handle());
+    RECT client = {};
+    GetClientRect(tree, &client);
+
+    g_refusedClass = refused;
+    HHOOK hook = SetWindowsHookExW(WH_CBT, &RefuseOneClass, nullptr, GetCurrentThreadId());
+    ASSERT_NE(hook, nullptr);
+    HBITMAP skin = LoadScrollSkin();
+    const bool wrapped = SkinWndScroll(skin, new SkScrollWnd, tree);
+    UnhookWindowsHookEx(hook);
+    g_refusedClass = nullptr;
+
+    EXPECT_FALSE(wrapped);
+    EXPECT_FALSE(IsBitmapAlive(skin)) << "the frame freed the skin";
+    EXPECT_EQ(GetParent(tree), parent_->Handle());
+    EXPECT_EQ(GetWindowLongPtrW(tree, GWL_STYLE), style);
+    EXPECT_EQ(GetWindowLongPtrW(tree, GWL_EXSTYLE), exStyle);
+    const RECT after = RectIn(tree, parent_->Handle());
+    EXPECT_TRUE(EqualRect(&after, &place));
+    RECT clientAfter = {};
+    GetClientRect(tree, &clientAfter);
+    EXPECT_TRUE(EqualRect(&clientAfter, &client)) << "the frame change was applied: border and edge drawn again";
+    EXPECT_EQ(GetWindowLongPtrW(tree, GWLP_USERDATA), 0);
+    SendMessageW(tree, WM_VSCROLL, SB_LINEDOWN, 0);
+    EXPECT_EQ(TreeScroll(tree).nPos, 1);
+    DestroyWindow(tree);
+  }
+}
+
 TEST_F(ScrollFrameTest, Screenshot) {
   HWND tree = MakeTree(WS_BORDER);
   // Colours near the launcher's dark window, for people looking at it.

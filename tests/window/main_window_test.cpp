@@ -5,6 +5,8 @@
 // set by the test.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -12,6 +14,9 @@
 #include <vector>
 
 #include "auto_update_dlg.h"
+#include "server_tree.h"
+#include "sk_scroll_wnd.h"
+#include "round_trip_display.h"
 #include "launcher_message_box.h"
 #include "ping_results.h"
 #include "temp_dir.h"
@@ -193,6 +198,53 @@ TEST_F(MainWindowTest, TheLastUsedServerIsSelectedAgain) {
   EXPECT_EQ(window.serverTree().selectedListNumber(), 3);
 }
 
+// Timer 2 reloads the zone list when, at its tick, the window is idle with
+// the game start shown (the status poll shows it at status 18): the rows come from the file as it is now,
+// the server selected before (by its list number) is selected again, and
+// that selection writes the new record's values to local.ini.
+TEST_F(MainWindowTest, TimerTwoReloadsTheListAndSelectsTheServerAgain) {
+  std::vector<ServerSpec> servers = TwoZonesOfTwo();
+  WriteZoneList(dir_ / L"zone_info.xml", servers);
+  const std::wstring ini = dir_ / L"local.ini";
+  WriteLastServer(ini, L"2", L"21");
+  Start();
+  ASSERT_NE(Selected(), nullptr);
+  ASSERT_EQ(Selected()->listNumber, 3);
+  EXPECT_EQ(ReadKey(ini, L"FtpServerIP"), L"dump21");
+
+  servers[0].name = "Alder";
+  servers[2].id = 23;  // the third row now holds another server
+  WriteZoneList(dir_ / L"zone_info.xml", servers);
+  const HWND main = run_.mainWindow();
+  OnWindowThread(main, [main] {
+    g_mainWindow->SetBusy(false);                       // the idle display arms timer 2 ...
+    ShowWindow(GetDlgItem(main, 1010), SW_SHOW);  // ... and the poll shows the game start (status 18)
+  });
+  auto firstName = [&] {
+    std::wstring name;
+    OnWindowThread(main, [&] {
+      RvServerTree& tree = g_mainWindow->serverTree();
+      HTREEITEM row = tree.GetRootItem();
+      if (row != nullptr) name = reinterpret_cast<ServerItem*>(tree.GetItemData(row))->name;
+    });
+    return name;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return firstName() == L"Alder"; })) << "the list was not reloaded";
+  std::uint16_t listNumber = 0;
+  std::uint16_t serverId = 0;
+  OnWindowThread(main, [&] {
+    ServerItem* selected = g_mainWindow->serverTree().SelectedRecord();
+    if (selected == nullptr) return;
+    listNumber = selected->listNumber;
+    serverId = selected->serverId;
+  });
+  EXPECT_EQ(listNumber, 3);
+  EXPECT_EQ(serverId, 23);
+  EXPECT_EQ(ReadKey(ini, L"LastServerId"), L"23");
+  EXPECT_EQ(ReadKey(ini, L"FtpServerIP"), L"dump23");
+  EXPECT_EQ(Rows().size(), 4u);
+}
+
 TEST_F(MainWindowTest, AnUnknownLastServerSelectsNothing) {
   WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
   const std::wstring ini = dir_ / L"local.ini";
@@ -224,6 +276,108 @@ TEST_F(MainWindowTest, MoreThanAHundredServersAllListedOnlyTheFirstNinetyNinePro
   EXPECT_EQ(rows[104]->listNumber, 105);
   EXPECT_TRUE(WaitUntil([] { return g_pingResults[99].load() == 99; }));
   EXPECT_EQ(g_pingResults[0].load(), 0);
+}
+
+// The tree's first row as the X screen shows it: a long name ends before the
+// round-trip text, and the round-trip text shows whole inside the part of the
+// tree that is not covered by its scroll bar.
+void ExpectFirstRowWhole(HWND main, COLORREF roundTripColour, const std::wstring& roundTripText, bool withBar) {
+  HWND tree = nullptr;
+  HWND clip = nullptr;
+  RECT row = {};
+  SIZE text = {};
+  if (withBar) {
+    // The frame shows its bar when it next looks at the tree's scroll state
+    // and then narrows the window that clips the tree.
+    ASSERT_TRUE(WaitUntil([&] {
+      bool laidOut = false;
+      OnWindowThread(main, [&] {
+        HWND treeWindow = g_mainWindow->serverTree().Handle();
+        HWND clipWindow = GetParent(treeWindow);
+        HWND bar = GetDlgItem(GetParent(clipWindow), SkScrollWnd::kVerticalBarId);
+        RECT clipRect = {};
+        RECT barRect = {};
+        GetWindowRect(clipWindow, &clipRect);
+        GetWindowRect(bar, &barRect);
+        laidOut = bar != nullptr && IsWindowVisible(bar) && clipRect.right <= barRect.left;
+      });
+      return laidOut;
+    })) << "the scroll bar never showed";
+  }
+  OnWindowThread(main, [&] {
+    RvServerTree& serverTree = g_mainWindow->serverTree();
+    tree = serverTree.Handle();
+    clip = GetParent(tree);
+    serverTree.GetItemRect(serverTree.GetFirstVisibleItem(), &row, false);
+    HDC dc = GetDC(tree);
+    HGDIOBJ previous = SelectObject(dc, serverTree.NameFont());
+    GetTextExtentPoint32W(dc, roundTripText.c_str(), static_cast<int>(roundTripText.size()), &text);
+    SelectObject(dc, previous);
+    ReleaseDC(tree, dc);
+    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+  });
+  MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&row), 2);
+  RECT shown = {};
+  GetWindowRect(clip, &shown);
+  const RECT band = {row.left, row.top, shown.right + 20, row.bottom};  // with what lies right of it
+  auto similar = [](COLORREF a, COLORREF b) {
+    return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
+           std::abs(GetBValue(a) - GetBValue(b)) < 24;
+  };
+  Picture picture;
+  int firstRoundTrip = -1;
+  int lastRoundTrip = -1;
+  int lastName = -1;
+  // The X screen shows the repaint a moment later: look until the row's
+  // texts are there.
+  WaitUntil(
+      [&] {
+        picture = CaptureXScreen(band);
+        firstRoundTrip = lastRoundTrip = lastName = -1;
+        for (int y = 0; y < picture.height; ++y) {
+          for (int x = 0; x < picture.width; ++x) {
+            const COLORREF pixel = picture.At(x, y);
+            if (similar(pixel, roundTripColour)) {
+              if (firstRoundTrip < 0 || x < firstRoundTrip) firstRoundTrip = x;
+              lastRoundTrip = std::max(lastRoundTrip, x);
+            } else if (similar(pixel, kServerNameColour) && band.left + x < shown.right) {  // not the bar's glyphs
+              lastName = std::max(lastName, x);
+            }
+          }
+        }
+        return firstRoundTrip >= 0 && lastName >= 0;
+      },
+      std::chrono::milliseconds(5000));
+  ASSERT_GT(picture.width, 0);
+  SaveScreenshotPng(picture, L"server_tree_first_row.png");
+  ASSERT_GE(firstRoundTrip, 0) << "no round-trip text in the row";
+  EXPECT_GE(lastName, 0) << "no name in the row";
+  EXPECT_LT(lastName, firstRoundTrip) << "the name runs into the round-trip text";
+  EXPECT_LT(band.left + lastRoundTrip, shown.right) << "the round-trip text runs under the scroll bar";
+  EXPECT_GE(lastRoundTrip - firstRoundTrip + 1, text.cx - 4) << "the round-trip text is cut";
+}
+
+// A name of 5000 characters: cut before the round trip, which shows whole.
+TEST_F(MainWindowTest, ALongNameIsCutBeforeTheRoundTrip) {
+  WriteZoneList(dir_ / L"zone_info.xml", {{1, 1, std::string(5000, 'W'), "10.0.0.150", {1}},
+                                          {1, 2, "Birch", "10.0.0.150", {1}}});
+  for (auto& slot : g_pingResults) slot.store(0);
+  Start();
+  ASSERT_TRUE(WaitUntil([] { return g_pingResults[1].load() == 150; }));
+  ExpectFirstRowWhole(run_.mainWindow(), kRoundTripFair, L"150 ms", false);
+}
+
+// With 500 servers the tree's skinned bar shows over its right side: the
+// round trip moves left of it and stays whole, the long name ends before it.
+TEST_F(MainWindowTest, TheRoundTripStaysWholeBesideTheScrollBar) {
+  std::vector<ServerSpec> servers;
+  servers.push_back({1, 1, std::string(5000, 'W'), "10.0.0.150", {1}});
+  for (int i = 2; i <= 500; ++i) servers.push_back({1, i, "s" + std::to_string(i), "10.0.0.150", {1}});
+  WriteZoneList(dir_ / L"zone_info.xml", servers);
+  for (auto& slot : g_pingResults) slot.store(0);
+  Start();
+  ASSERT_TRUE(WaitUntil([] { return g_pingResults[1].load() == 150; }));
+  ExpectFirstRowWhole(run_.mainWindow(), kRoundTripFair, L"150 ms", true);
 }
 
 TEST_F(MainWindowTest, AnAddressWithABlankKeepsItsSlot) {
@@ -340,6 +494,36 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
   UpdateControl::GetInstance()->SetStatus(kStatusChecking);
 }
 
+// The share of a face bitmap's drawn pixels (pure green is see-through)
+// that the screen shows unchanged at `place` (screen coordinates).
+double FaceShownAt(UINT faceId, const RECT& place) {
+  HMODULE library = GetModuleHandleW(L"Brevanix.dll");
+  HBITMAP face = static_cast<HBITMAP>(
+      LoadImageW(library, MAKEINTRESOURCEW(faceId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  const Picture wanted = ReadBitmap(face);
+  DeleteObject(face);
+  const Picture shown = CaptureXScreen(place);
+  if (wanted.width == 0 || shown.width == 0) return 0;
+  int drawn = 0;
+  int same = 0;
+  for (int y = 0; y < std::min(wanted.height, shown.height); ++y) {
+    for (int x = 0; x < std::min(wanted.width, shown.width); ++x) {
+      const COLORREF pixel = wanted.At(x, y);
+      if (pixel == RGB(0, 255, 0)) continue;
+      ++drawn;
+      const COLORREF seen = shown.At(x, y);
+      if (std::abs(GetRValue(pixel) - GetRValue(seen)) < 8 && std::abs(GetGValue(pixel) - GetGValue(seen)) < 8 &&
+          std::abs(GetBValue(pixel) - GetBValue(seen)) < 8) {
+        ++same;
+      }
+    }
+  }
+  return drawn == 0 ? 0 : static_cast<double>(same) / drawn;
+}
+
+// Idle, the start-update button shows its face; busy, the updating sign
+// takes its place and the button's face is gone from the screen. The
+// pictures are kept as artefacts.
 TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   WriteZoneList(dir_ / L"zone_info.xml", TwoZonesOfTwo());
   const std::wstring ini = dir_ / L"local.ini";
@@ -347,12 +531,17 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   Start();
   const HWND main = run_.mainWindow();
   ASSERT_TRUE(WaitUntil([] { return g_pingResults[3].load() == 40; }));
+  MoveMouseTo(OnScreen(main, 5, 5));  // away from the button: its normal face
+  const HWND startButton = GetDlgItem(main, 1012);
+  const HWND sign = GetDlgItem(main, 1019);
+  RECT place = {};
+  GetWindowRect(startButton, &place);
   RECT frame = {};
   GetWindowRect(run_.frame(), &frame);
-  const Picture idle = CaptureXScreen(frame);
-  ASSERT_GT(idle.width, 0);
-  SaveScreenshotPng(idle, L"main_window_idle.png");
-  { HDC dc = GetDC(main); fprintf(stderr, "surface pixel %06lx\n", GetPixel(dc, 300, 100)); ReleaseDC(main, dc); }
+  ASSERT_TRUE(IsWindowVisible(startButton));
+  EXPECT_FALSE(IsWindowVisible(sign));
+  EXPECT_GT(FaceShownAt(1062, place), 0.9) << "the start button's face is not on the screen";
+  SaveScreenshotPng(CaptureXScreen(frame), L"main_window_idle.png");
 
   UpdateControl::GetInstance()->SetStatus(kStatusUpdating);
   OnWindowThread(main, [] {
@@ -362,10 +551,110 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
     g_mainWindow->SetControlText(kControlStatusLine, L"下载速度：1250KB/s", DisplayLayout::Busy);
   });
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  const Picture busy = CaptureXScreen(frame);
-  ASSERT_GT(busy.width, 0);
-  SaveScreenshotPng(busy, L"main_window_busy.png");
+  OnWindowThread(main, [] {});
+  EXPECT_FALSE(IsWindowVisible(startButton));
+  ASSERT_TRUE(IsWindowVisible(sign));
+  RECT signPlace = {};
+  GetWindowRect(sign, &signPlace);
+  EXPECT_TRUE(EqualRect(&signPlace, &place)) << "the sign is not where the start button was";
+  EXPECT_LT(FaceShownAt(1062, place), 0.5) << "the start button's face is still on the screen";
+  EXPECT_GT(FaceShownAt(1083, place), 0.5) << "the updating sign is not on the screen";
+  SaveScreenshotPng(CaptureXScreen(frame), L"main_window_busy.png");
   UpdateControl::GetInstance()->SetStatus(kStatusChecking);
+}
+
+// The tree under the player's mouse: the row under the pointer shows its
+// hover picture, and moving within it paints nothing again; the wheel does
+// not scroll the list; a click selects the row, which shows its selected
+// picture and is remembered in local.ini.
+TEST_F(MainWindowTest, TheServerTreeAnswersTheMouse) {
+  std::vector<ServerSpec> servers;
+  for (int i = 1; i <= 40; ++i) servers.push_back({1, i, "s" + std::to_string(i), "10.0.0.7", {1}});
+  WriteZoneList(dir_ / L"zone_info.xml", servers);
+  const std::wstring ini = dir_ / L"local.ini";
+  for (auto& slot : g_pingResults) slot.store(0);
+  g_options.probeIntervalMs = 600000;  // one probe round: no repaint from the probes afterwards
+  Start();
+  ASSERT_TRUE(WaitUntil([] {
+    for (int slot = 1; slot <= 40; ++slot) {
+      if (g_pingResults[slot].load() != 7) return false;
+    }
+    return true;
+  }));
+  const HWND main = run_.mainWindow();
+  HWND tree = nullptr;
+  HTREEITEM first = nullptr;
+  HTREEITEM second = nullptr;
+  RECT firstRect = {};
+  RECT secondRect = {};
+  OnWindowThread(main, [&] {
+    RvServerTree& serverTree = g_mainWindow->serverTree();
+    tree = serverTree.Handle();
+    first = serverTree.GetFirstVisibleItem();
+    second = serverTree.GetNextVisibleItem(first);
+    serverTree.GetItemRect(first, &firstRect, false);
+    serverTree.GetItemRect(second, &secondRect, false);
+  });
+  ASSERT_NE(second, nullptr);
+  auto hover = [&] {
+    HTREEITEM item = nullptr;
+    OnWindowThread(main, [&] { item = g_mainWindow->serverTree().hoverItem(); });
+    return item;
+  };
+  auto paints = [&] {
+    std::uint32_t count = 0;
+    OnWindowThread(main, [&] { count = g_mainWindow->serverTree().paintCount(); });
+    return count;
+  };
+  auto firstVisible = [&] {
+    HTREEITEM item = nullptr;
+    OnWindowThread(main, [&] { item = g_mainWindow->serverTree().GetFirstVisibleItem(); });
+    return item;
+  };
+  // Where a row's picture lies on the screen (the bitmap's size, centred).
+  auto picturePlace = [&](const RECT& row, UINT bitmapId) {
+    HBITMAP bitmap = static_cast<HBITMAP>(
+        LoadImageW(GetModuleHandleW(L"Brevanix.dll"), MAKEINTRESOURCEW(bitmapId), IMAGE_BITMAP, 0, 0, 0));
+    BITMAP size = {};
+    GetObjectW(bitmap, sizeof(size), &size);
+    DeleteObject(bitmap);
+    RECT place = {row.left, row.top + (row.bottom - row.top - size.bmHeight) / 2, 0, 0};
+    place.right = place.left + std::min<LONG>(size.bmWidth, 100);  // left of the texts
+    place.bottom = place.top + size.bmHeight;
+    MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&place), 2);
+    return place;
+  };
+
+  ASSERT_TRUE(MoveMouseTo(OnScreen(tree, 20, (firstRect.top + firstRect.bottom) / 2)));
+  ASSERT_TRUE(WaitUntil([&] { return hover() == first; }));
+  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(1158, picturePlace(firstRect, 1158)) > 0.8; }))
+      << "the hovered row does not show its hover picture";
+  OnWindowThread(main, [] {});
+  Sleep(200);
+  const std::uint32_t settled = paints();
+  ASSERT_TRUE(MoveMouseTo(OnScreen(tree, 60, (firstRect.top + firstRect.bottom) / 2 + 1)));
+  Sleep(300);
+  OnWindowThread(main, [] {});
+  EXPECT_EQ(paints(), settled) << "a move within the row painted again";
+
+  TurnWheel(-3);
+  Sleep(300);
+  OnWindowThread(main, [] {});
+  EXPECT_EQ(firstVisible(), first) << "the wheel scrolled the list";
+
+  ASSERT_TRUE(MoveMouseTo(OnScreen(tree, 20, (secondRect.top + secondRect.bottom) / 2)));
+  bool selected = false;
+  for (int attempt = 0; attempt < 3 && !selected; ++attempt) {
+    PressLeft();
+    ReleaseLeft();
+    selected = WaitUntil([&] { return Selected() != nullptr && Selected()->listNumber == 2; },
+                         std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(selected) << "the click did not select the row";
+  EXPECT_EQ(ReadKey(ini, L"LastServerId"), L"2");
+  MoveMouseTo(OnScreen(main, 5, 5));
+  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(1112, picturePlace(secondRect, 1112)) > 0.8; }))
+      << "the selected row does not show its selected picture";
 }
 
 std::mutex g_openedLock;

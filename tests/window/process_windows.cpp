@@ -2,15 +2,10 @@
 
 #include <tlhelp32.h>
 
+#include <functional>
 #include <string>
 
 namespace {
-
-struct WindowSearch {
-  DWORD process;
-  const wchar_t* title;
-  HWND found;
-};
 
 // The file name of the process's program, or an empty text.
 std::wstring ProcessProgram(DWORD processId) {
@@ -28,16 +23,18 @@ std::wstring ProcessProgram(DWORD processId) {
 
 }  // namespace
 
-HWND FindProcessWindow(DWORD processId, const wchar_t* title) {
-  WindowSearch search = {processId, title, nullptr};
+HWND FindProcessWindowWhere(DWORD processId, const std::function<bool(HWND)>& wanted) {
+  struct Search {
+    DWORD process;
+    const std::function<bool(HWND)>* wanted;
+    HWND found;
+  } search = {processId, &wanted, nullptr};
   EnumWindows(
       [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<WindowSearch*>(param);
+        auto* s = reinterpret_cast<Search*>(param);
         DWORD owner = 0;
         GetWindowThreadProcessId(window, &owner);
-        wchar_t text[64] = {};
-        GetWindowTextW(window, text, 64);
-        if (owner == s->process && IsWindowVisible(window) && lstrcmpW(text, s->title) == 0) {
+        if (owner == s->process && IsWindowVisible(window) && (*s->wanted)(window)) {
           s->found = window;
           return FALSE;
         }
@@ -45,6 +42,14 @@ HWND FindProcessWindow(DWORD processId, const wchar_t* title) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* title) {
+  return FindProcessWindowWhere(processId, [title](HWND window) {
+    wchar_t text[64] = {};
+    GetWindowTextW(window, text, 64);
+    return lstrcmpW(text, title) == 0;
+  });
 }
 
 HWND FindProgramWindow(const wchar_t* program, const wchar_t* title) {

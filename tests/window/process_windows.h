@@ -4,6 +4,11 @@
 
 #include <windows.h>
 
+#include <functional>
+
+// The first visible top-level window of the process for which `wanted`
+// holds, or none.
+HWND FindProcessWindowWhere(DWORD processId, const std::function<bool(HWND)>& wanted);
 // A visible top-level window of the process with that title, or none.
 HWND FindProcessWindow(DWORD processId, const wchar_t* title);
 // A visible top-level window with that title whose process runs the program

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "ping_results.h"
 
 namespace {
@@ -43,18 +45,43 @@ TEST(RoundTripDisplay, SlotOutsideTheTableShows65535) {
 
 TEST(ServerRowLayout, BitmapCentredTextInsetRoundTripShifted) {
   const RECT row = {0, 28, 165, 56};
-  const ServerRowLayout layout = LayOutServerRow(row, 165, 13, 25);
+  const ServerRowLayout layout = LayOutServerRow(row, 165, 13, 25, 40);
   EXPECT_EQ(0, layout.bitmapLeft);
   EXPECT_EQ(29, layout.bitmapTop);  // 28 + (28 - 25) / 2
   EXPECT_EQ(10, layout.nameRect.left);
-  EXPECT_EQ(165, layout.nameRect.right);
+  EXPECT_EQ(111, layout.nameRect.right);  // ends before the round trip
   EXPECT_EQ(55, layout.nameRect.bottom);
   EXPECT_EQ(35, layout.nameRect.top);  // 29 + (55 - 13 - 29) / 2
   EXPECT_EQ(115, layout.roundTripRect.left);
-  EXPECT_EQ(270, layout.roundTripRect.right);
+  EXPECT_EQ(165, layout.roundTripRect.right);
   EXPECT_EQ(layout.nameRect.top, layout.roundTripRect.top);
   // A bitmap taller than the row: the division rounds toward zero.
-  EXPECT_EQ(27, LayOutServerRow(row, 165, 13, 31).bitmapTop);
+  EXPECT_EQ(27, LayOutServerRow(row, 165, 13, 31, 40).bitmapTop);
+}
+
+// Where the round trip would not fit whole before the visible edge (a
+// scroll bar over the tree's right side, a wide text) it moves left, and
+// the name ends before it; it never starts left of the name.
+TEST(ServerRowLayout, TheRoundTripStaysWholeBeforeTheVisibleEdge) {
+  struct Case {
+    std::int32_t visibleRight;
+    std::int32_t roundTripWidth;
+    std::int32_t roundTripLeft;
+    std::int32_t nameRight;
+  };
+  const Case cases[] = {
+      {165, 50, 115, 111},  // fits at its place
+      {165, 51, 114, 110},  // one pixel too wide
+      {149, 45, 104, 100},  // the bar covers the last 16 pixels
+      {40, 45, 10, 10},     // no room at all: from the name's left edge
+  };
+  const RECT row = {0, 0, 165, 28};
+  for (const Case& c : cases) {
+    const ServerRowLayout layout = LayOutServerRow(row, c.visibleRight, 13, 25, c.roundTripWidth);
+    EXPECT_EQ(c.roundTripLeft, layout.roundTripRect.left) << c.visibleRight << " " << c.roundTripWidth;
+    EXPECT_EQ(std::max(c.roundTripLeft, c.visibleRight), layout.roundTripRect.right);
+    EXPECT_EQ(c.nameRight, layout.nameRect.right);
+  }
 }
 
 TEST(CopyRowText, NeverMoreThanTheBufferHolds) {
