@@ -96,16 +96,14 @@ BOOL CTransparentDlg::OnInitDialog() {
   }
   memoryDc_->Select(backBitmap_.Get());
 
-  {
-    Gdiplus::Graphics graphics(memoryDc_->Get());
-    const Gdiplus::Status status = graphics.DrawImage(image_.get(), 0, 0, kPictureWidth, kPictureHeight);
-    if (status != Gdiplus::Ok) {
-      const DWORD error = GetLastError();
-      LogInfo() << L"graph.DrawImage error occured!";
-      LogInfo() << L"drawStatus = " << static_cast<std::int32_t>(status) << L" | Error code = "
-                << static_cast<std::uint32_t>(error);
-      ShowSystemErrorAndExit(error);
-    }
+  const Gdiplus::Status status =
+      DrawFramePicture(*image_, memoryDc_->Get(), backBitmap_.Get(), kPictureWidth, kPictureHeight);
+  if (status != Gdiplus::Ok) {
+    const DWORD error = GetLastError();
+    LogInfo() << L"graph.DrawImage error occured!";
+    LogInfo() << L"drawStatus = " << static_cast<std::int32_t>(status) << L" | Error code = "
+              << static_cast<std::uint32_t>(error);
+    ShowSystemErrorAndExit(error);
   }
   MarkSetupStep("frame picture drawn");
   if (!UpdateLayered(screen)) FailLayeredUpdate();
