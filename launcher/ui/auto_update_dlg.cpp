@@ -85,7 +85,9 @@ CAutoUpdateDlg::~CAutoUpdateDlg() {
 }
 
 classlib::Dialog* CAutoUpdateDlg::CreateForFrame(CTransparentDlg& frame) {
-  return new CAutoUpdateDlg(frame.Handle());
+  MainWindowOptions options;
+  options.frame = &frame;
+  return new CAutoUpdateDlg(frame.Handle(), options);
 }
 
 UpdateControl& CAutoUpdateDlg::Controller() const { return *UpdateControl::GetInstance(); }
@@ -176,6 +178,7 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
   MarkSetupStep("about:blank navigated");
 
   if (options_.refreshZoneList) {
+    if (options_.frame != nullptr) options_.frame->StartPictureLoad();
     RvIniUpdateThread refresher(this, options_.installRoot);
     refresher.Start();
     refresher.Join();

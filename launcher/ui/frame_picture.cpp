@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type) {
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
@@ -33,6 +34,26 @@ std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const
   std::unique_ptr<Gdiplus::Image> image(new Gdiplus::Image(stream));
   stream->Release();
   return image;
+}
+
+PictureLoad::~PictureLoad() {
+  if (thread_.joinable()) thread_.join();
+}
+
+void PictureLoad::Start(HMODULE module, UINT id, const wchar_t* type) {
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this, module, id, type] {
+    // The decoder is a COM object. The apartment is left to end with the
+    // thread: the image may keep the decoder, and it is used afterwards on
+    // the window's thread (the codecs take calls from any apartment).
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    image_ = LoadImageResource(module, id, type);
+  });
+}
+
+std::unique_ptr<Gdiplus::Image> PictureLoad::Take() {
+  if (thread_.joinable()) thread_.join();
+  return std::move(image_);
 }
 
 namespace {

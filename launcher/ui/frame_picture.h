@@ -8,12 +8,34 @@
 #include <gdiplus.h>
 
 #include <memory>
+#include <thread>
 
 // Decodes resource `id` of type `type` from `module` through a stream on a
 // movable memory block that the stream owns and the image keeps. None when
 // the resource is missing or empty, or a step fails before an image object
 // exists; a decoding problem that GDI+ reports later surfaces when drawing.
 std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type);
+
+// LoadImageResource on a thread of its own: started early, the decoding runs
+// while the caller's thread is busy with, or waits on, other set-up work.
+// GDI+ must run from Start until the image is taken.
+class PictureLoad {
+ public:
+  PictureLoad() = default;
+  ~PictureLoad();
+  PictureLoad(const PictureLoad&) = delete;
+  PictureLoad& operator=(const PictureLoad&) = delete;
+
+  void Start(HMODULE module, UINT id, const wchar_t* type);
+  // A load was started and not yet taken.
+  bool started() const { return thread_.joinable(); }
+  // Waits for the decoding and hands its image over (none when it failed).
+  std::unique_ptr<Gdiplus::Image> Take();
+
+ private:
+  std::thread thread_;
+  std::unique_ptr<Gdiplus::Image> image_;
+};
 
 // Puts `image` into the 32-bit DIB section `target`, which is selected into
 // `dc` and still transparent black (as a new section is), at (0,0) and

@@ -35,7 +35,17 @@ CTransparentDlg::~CTransparentDlg() {
   Destroy();
 }
 
+void CTransparentDlg::StartPictureLoad() {
+  if (HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG")) {
+    pictureLoad_.Start(module, kPictureId, L"PNG");
+  }
+}
+
 bool CTransparentDlg::LoadPngResource() {
+  if (pictureLoad_.started()) {
+    image_ = pictureLoad_.Take();
+    return image_ != nullptr;
+  }
   HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG");
   if (module == nullptr) return false;
   image_ = LoadImageResource(module, kPictureId, L"PNG");

@@ -43,6 +43,27 @@ class PlainMainWindow : public CControlContainer {
 
 classlib::Dialog* MakePlainMainWindow(CTransparentDlg&) { return new PlainMainWindow; }
 
+// A main window that, as the launcher's does before its zone-list wait,
+// has the frame decode its picture on a thread of its own during its set-up.
+class PictureLoadingMainWindow : public PlainMainWindow {
+ public:
+  explicit PictureLoadingMainWindow(CTransparentDlg& frame) : frame_(frame) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    const BOOL result = PlainMainWindow::OnInitDialog();
+    frame_.StartPictureLoad();
+    return result;
+  }
+
+ private:
+  CTransparentDlg& frame_;
+};
+
+classlib::Dialog* MakePictureLoadingMainWindow(CTransparentDlg& frame) {
+  return new PictureLoadingMainWindow(frame);
+}
+
 RECT WindowRect(HWND window) {
   RECT rect = {};
   GetWindowRect(window, &rect);
@@ -92,6 +113,18 @@ TEST_F(FrameTest, ShowsThePictureAsALayeredWindowWithTheMainWindowInside) {
   EXPECT_TRUE(IsNavy(shot.At(300, 9))) << std::hex << shot.At(300, 9);
   EXPECT_EQ(shot.At(0, 0), RGB(0, 0, 0));
   EXPECT_EQ(run_.End(3), 3);
+}
+
+// The picture decoded on its own thread while the main window set itself up
+// is the one the frame shows.
+TEST_F(FrameTest, ThePictureDecodedDuringTheMainWindowsSetUpIsShown) {
+  ASSERT_TRUE(run_.Start(&MakePictureLoadingMainWindow));
+  const Picture shot = CaptureXScreen(WindowRect(run_.frame()));
+  ASSERT_EQ(shot.width, CTransparentDlg::kPictureWidth);
+  EXPECT_TRUE(IsNavy(shot.At(300, 17))) << std::hex << shot.At(300, 17);
+  EXPECT_TRUE(IsNavy(shot.At(300, 9))) << std::hex << shot.At(300, 9);
+  EXPECT_EQ(shot.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(run_.End(5), 5);
 }
 
 TEST_F(FrameTest, EnterEscAndCloseLeaveItOpen) {
@@ -293,6 +326,31 @@ TEST(FramePictureTest, GivesTheSamePixelsAsGdiplusDrawing) {
                               Drawn(*picture, CTransparentDlg::kPictureWidth, CTransparentDlg::kPictureHeight, true,
                                     true)),
             1);
+}
+
+// A picture decoded on a thread of its own is handed over once, and draws as
+// the one decoded on the caller's thread; a missing resource gives none.
+TEST(FramePictureTest, ALoadOnItsOwnThreadHandsOverTheSamePicture) {
+  UseResourceLibrary();
+  const UINT id = CTransparentDlg::kPictureId;
+  const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(id), L"PNG");
+  ASSERT_NE(library, nullptr);
+  PictureLoad load;
+  EXPECT_FALSE(load.started());
+  load.Start(library, id, L"PNG");
+  EXPECT_TRUE(load.started());
+  std::unique_ptr<Gdiplus::Image> loaded = load.Take();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(load.started());
+  EXPECT_EQ(load.Take(), nullptr);
+  std::unique_ptr<Gdiplus::Image> direct = LoadImageResource(library, id, L"PNG");
+  ASSERT_NE(direct, nullptr);
+  const int width = CTransparentDlg::kPictureWidth, height = CTransparentDlg::kPictureHeight;
+  EXPECT_EQ(Drawn(*loaded, width, height, true, false), Drawn(*direct, width, height, true, false));
+
+  PictureLoad missing;
+  missing.Start(library, id + 1000, L"PNG");
+  EXPECT_EQ(missing.Take(), nullptr);
 }
 
 }  // namespace
