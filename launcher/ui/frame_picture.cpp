@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type) {
@@ -42,13 +43,17 @@ PictureLoad::~PictureLoad() {
 
 void PictureLoad::Start(HMODULE module, UINT id, const wchar_t* type) {
   if (thread_.joinable()) return;
-  thread_ = std::thread([this, module, id, type] {
-    // The decoder is a COM object. The apartment is left to end with the
-    // thread: the image may keep the decoder, and it is used afterwards on
-    // the window's thread (the codecs take calls from any apartment).
-    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-    image_ = LoadImageResource(module, id, type);
-  });
+  try {
+    thread_ = std::thread([this, module, id, type] {
+      // The decoder is a COM object. The apartment is left to end with the
+      // thread: the image may keep the decoder, and it is used afterwards on
+      // the window's thread (the codecs take calls from any apartment).
+      CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+      image_ = LoadImageResource(module, id, type);
+    });
+  } catch (const std::system_error&) {
+    // No thread: nothing started, the caller decodes on its own thread.
+  }
 }
 
 std::unique_ptr<Gdiplus::Image> PictureLoad::Take() {

@@ -26,6 +26,7 @@ class PictureLoad {
   PictureLoad(const PictureLoad&) = delete;
   PictureLoad& operator=(const PictureLoad&) = delete;
 
+  // Nothing is started when no thread can be made.
   void Start(HMODULE module, UINT id, const wchar_t* type);
   // A load was started and not yet taken.
   bool started() const { return thread_.joinable(); }
