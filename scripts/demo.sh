@@ -48,14 +48,15 @@ case $size in small | medium | large | [0-9]*:[0-9]*) ;; *) echo "demo: unknown 
 # The demo's launcher is the x86_64 test build (it runs under wine64), whose
 # update hosts A to D are 127.0.0.1:24811 to 24814; the shipped i686 build
 # keeps the publisher's placeholders.
+demo_targets="Brevanix resource_library pelmora_standin launcher_demo wine_prefix_warmup"
 if [ $build_it = 1 ]; then
   say "building the launcher"
-  BREVANIX_BUILD_TARGETS="Brevanix resource_library pelmora_standin launcher_demo wine_prefix_warmup" \
-    bash scripts/build.sh x86_64 >/dev/null
+  BREVANIX_BUILD_TARGETS="$demo_targets" bash scripts/build.sh x86_64 >/dev/null
 fi
 
 source "$root/tests/common/host/servers.sh"
 use_test_build "${BREVANIX_BUILD_DIR:-$root/build/x86_64}"
+require_built "$demo_targets" Brevanix.exe Brevanix.dll System/Pelmora.exe launcher_demo.exe wine_prefix_warmup.exe
 # The demo's own Wine prefix: the tests' prefix may be in use by a test run.
 wine_dir=$build/demo-wine
 make_work_dir brevanix-demo
@@ -120,7 +121,7 @@ say "running Brevanix.exe in $install"
 driver=0
 LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 run_in_wine "$build/bin/launcher_demo.exe" "$(windows_path "$install")" \
   "$(windows_path "$out")" "$(windows_path "$out/result.txt")" "$server" "$timeout" >"$out/console.log" 2>&1 || driver=$?
-say "the launcher run ended"; cp "$work/access.log" "$out/access.log"
+say "the launcher run ended; its console output: $out/console.log"; cp "$work/access.log" "$out/access.log"
 
 python3 demo/demo_report.py report "$release" "$install" "$work/before.json" "$out/result.txt" \
   "$work/access.log" "$out" "${published:-}" | tee "$out/summary.txt"

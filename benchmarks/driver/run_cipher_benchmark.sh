@@ -5,6 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/common/host/servers.sh"
 use_test_build "${1:-}"
+require_built driver_cipher_benchmark driver_cipher_benchmark.exe
 
 ours=$(run_in_wine "$build/bin/driver_cipher_benchmark.exe" | tr -d '\r')
 echo "$ours"

@@ -8,6 +8,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/common/host/servers.sh"
 source "$root/tests/net/peers/peers.sh"
 use_test_build "${1:-}"
+require_built net_download_benchmark net_download_benchmark.exe
 make_work_dir net-bench
 
 mkdir -p "$work/www/files"

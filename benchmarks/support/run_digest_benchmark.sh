@@ -6,6 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/common/host/servers.sh"
 use_test_build "${1:-}"
+require_built digest_benchmark digest_benchmark.exe
 file=$build/digest_benchmark.bin
 remove_on_exit "$file"
 

@@ -7,6 +7,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/common/host/servers.sh"
 use_test_build "${1:-}"
+require_built update_data_benchmark update_data_benchmark.exe
 make_work_dir update-bench
 export LC_ALL=C.UTF-8
 

@@ -1,21 +1,27 @@
 // Figures of the launcher's window under Wine, printed as "name: value":
-//   window_benchmark paint RUNS INSTALL BARE
+//   window_benchmark paint RUNS INSTALL BARE CONSOLE
 //       time from process start until the window is on the screen and has
 //       painted, for Brevanix.exe "-c update" run from INSTALL\temp and for
-//       the bare window program BARE, RUNS times each, alternating
-//   window_benchmark latency INSTALL
+//       the bare window program BARE, RUNS times each, alternating; then
+//       when the launcher was built with its set-up timing marks (the test
+//       build), the moment each set-up step was reached
+//   window_benchmark latency INSTALL CONSOLE
 //       runs Brevanix.exe "-u update" from INSTALL\temp and sends its main
 //       window WM_NULL every 10 ms until the launcher ends: answer times
 //   window_benchmark objects SERVERS RELOADS SECONDS
 //       in this process: the frame and main window with SERVERS servers,
 //       RELOADS zone-list reloads, then SECONDS of probes every 5 s; the
 //       GDI and USER object counts after each step
+// The launchers started by paint and latency write their console output
+// (their log lines) to the file CONSOLE, not among the figures.
 #include <windows.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,19 +61,43 @@ HWND OwnedWindow(HWND owner) {
   return owned != nullptr ? owned : owner;
 }
 
+// Where the started programs' console output goes: none (inherited) until
+// OpenConsoleFile.
+HANDLE g_console = nullptr;
+
+bool OpenConsoleFile(const std::wstring& path) {
+  SECURITY_ATTRIBUTES inherited = {sizeof(inherited), nullptr, TRUE};
+  g_console = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherited,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (g_console == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "cannot open the console file %ls\n", path.c_str());
+    g_console = nullptr;
+    return false;
+  }
+  return true;
+}
+
 bool Start(const std::wstring& program, const std::wstring& arguments, PROCESS_INFORMATION& process) {
   std::wstring commandLine = L"\"" + program + L"\" " + arguments;
   const std::wstring folder = program.substr(0, program.rfind(L'\\') + 1);
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
-  return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                        &startup, &process) != FALSE;
+  if (g_console != nullptr) {
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = g_console;
+    startup.hStdError = g_console;
+  }
+  return CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, g_console != nullptr ? TRUE : FALSE,
+                        0, nullptr, folder.c_str(), &startup, &process) != FALSE;
 }
 
-// Start until the window shows and has no paint pending; then closed.
-double TimeToFirstPaint(const std::wstring& program, const std::wstring& arguments, const wchar_t* title) {
+// Start until the window shows and has no paint pending; then closed. The
+// moment of the start goes to `started`.
+double TimeToFirstPaint(const std::wstring& program, const std::wstring& arguments, const wchar_t* title,
+                        LARGE_INTEGER* started = nullptr) {
   PROCESS_INFORMATION process = {};
   const LARGE_INTEGER begin = Now();
+  if (started != nullptr) *started = begin;
   if (!Start(program, arguments, process)) return -1;
   HWND window = nullptr;
   double elapsed = -1;
@@ -95,17 +125,55 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
+// The launcher's set-up steps in the order first seen, with the moments of
+// each run in milliseconds from the process's start.
+struct SetupSteps {
+  std::vector<std::string> order;
+  std::map<std::string, std::vector<double>> moments;
+};
+
+// Takes the marks "<performance counter> <step>" that one launcher run wrote
+// (the test build writes them when BREVANIX_SETUP_TIMING_FILE names a file);
+// only a step's first mark in a run counts.
+void TakeSetupMarks(const std::wstring& file, LARGE_INTEGER started, SetupSteps& steps) {
+  std::ifstream marks(file.c_str());
+  std::map<std::string, bool> seen;
+  std::string line;
+  while (std::getline(marks, line)) {
+    std::istringstream fields(line);
+    LARGE_INTEGER at;
+    std::string step;
+    if (!(fields >> at.QuadPart) || !std::getline(fields >> std::ws, step) || seen[step]) continue;
+    seen[step] = true;
+    if (steps.moments.find(step) == steps.moments.end()) steps.order.push_back(step);
+    steps.moments[step].push_back(Milliseconds(started, at));
+  }
+}
+
 int Paint(int runs, const std::wstring& install, const std::wstring& bare) {
+  const std::wstring marks = install + L"setup_timing.txt";
+  SetEnvironmentVariableW(L"BREVANIX_SETUP_TIMING_FILE", marks.c_str());
   std::vector<double> launcher, plain;
+  SetupSteps steps;
   for (int i = 0; i < runs; ++i) {
     plain.push_back(TimeToFirstPaint(bare, L"", L"Bare window"));
-    launcher.push_back(TimeToFirstPaint(install + L"temp\\Brevanix.exe", L"-c update", L"Varnholt"));
+    DeleteFileW(marks.c_str());
+    LARGE_INTEGER started = {};
+    launcher.push_back(TimeToFirstPaint(install + L"temp\\Brevanix.exe", L"-c update", L"Varnholt", &started));
+    TakeSetupMarks(marks, started, steps);
   }
+  SetEnvironmentVariableW(L"BREVANIX_SETUP_TIMING_FILE", nullptr);
   const double ours = Median(launcher), reference = Median(plain);
   std::printf("runs: %d\n", runs);
   std::printf("bare window program start to first paint ms (median): %.1f\n", reference);
   std::printf("Brevanix.exe -c update start to first paint ms (median): %.1f\n", ours);
   std::printf("ratio: %.2f (goal at most 2)\n", ours / reference);
+  if (!steps.order.empty()) {
+    std::printf("Brevanix.exe -c update set-up steps, ms from the start (median):\n");
+    for (const std::string& step : steps.order) {
+      std::printf("  %8.1f  %s\n", Median(steps.moments[step]), step.c_str());
+    }
+  }
   return 0;
 }
 
@@ -212,8 +280,8 @@ int Objects(int servers, int reloads, int seconds) {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
-  if (mode == L"paint" && argc == 5) return Paint(_wtoi(argv[2]), argv[3], argv[4]);
-  if (mode == L"latency" && argc == 3) return Latency(argv[2]);
+  if (mode == L"paint" && argc == 6) return OpenConsoleFile(argv[5]) ? Paint(_wtoi(argv[2]), argv[3], argv[4]) : 1;
+  if (mode == L"latency" && argc == 4) return OpenConsoleFile(argv[3]) ? Latency(argv[2]) : 1;
   if (mode == L"objects" && argc == 5) {
     Gdiplus::GdiplusStartupInput input;
     ULONG_PTR token = 0;
@@ -222,6 +290,8 @@ int wmain(int argc, wchar_t** argv) {
     Gdiplus::GdiplusShutdown(token);
     return result;
   }
-  std::fprintf(stderr, "usage: window_benchmark paint RUNS INSTALL BARE | latency INSTALL | objects SERVERS RELOADS SECONDS\n");
+  std::fprintf(stderr,
+               "usage: window_benchmark paint RUNS INSTALL BARE CONSOLE | latency INSTALL CONSOLE |"
+               " objects SERVERS RELOADS SECONDS\n");
   return 2;
 }

@@ -6,6 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 source "$root/tests/common/host/servers.sh"
 use_test_build "${1:-}"
+require_built zone_list_benchmark zone_list_benchmark.exe
 make_work_dir zone-list-bench
 file=$work/zone_info.xml
 rounds=20

@@ -14,6 +14,7 @@
 #include "ping_results.h"
 #include "private_messages.h"
 #include "server_choice.h"
+#include "setup_timing.h"
 #include "single_file_fetch.h"
 #include "start_values.h"
 #include "transparent_dlg.h"
@@ -84,7 +85,9 @@ CAutoUpdateDlg::~CAutoUpdateDlg() {
 }
 
 classlib::Dialog* CAutoUpdateDlg::CreateForFrame(CTransparentDlg& frame) {
-  return new CAutoUpdateDlg(frame.Handle());
+  MainWindowOptions options;
+  options.frame = &frame;
+  return new CAutoUpdateDlg(frame.Handle(), options);
 }
 
 UpdateControl& CAutoUpdateDlg::Controller() const { return *UpdateControl::GetInstance(); }
@@ -131,7 +134,9 @@ void CAutoUpdateDlg::DoDataExchange() {
 
 BOOL CAutoUpdateDlg::OnInitDialog() {
   uiThreadId_ = GetCurrentThreadId();
+  MarkSetupStep("main window set-up entered");
   CControlContainer::OnInitDialog();
+  MarkSetupStep("main window controls bound");
   zoneListPath_ = options_.installRoot + L"zone_info.xml";
   settingsPath_ = options_.installRoot + L"local.ini";
   ReadProxySetting(settingsPath_, g_proxyServerIp, g_proxyServerPort);
@@ -143,6 +148,7 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
   control.SetBackDownloadServers(&backDownloadServers_);
 
   SetBusy(false);
+  MarkSetupStep("idle layout set");
 
   currentVersion_.textColour = kVersionColour;
   latestVersion_.textColour = kPaleGold;
@@ -159,23 +165,30 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
   SetFileProgress(100);
 
   Show(updatingIndicator_, false);
+  MarkSetupStep("texts and bars set");
   serverTree_.Setup(kServerTreeRect, this);
+  MarkSetupStep("server tree set up");
   if (options_.browserControl != nullptr) {
     webPage_.UseControl(options_.browserControl);
   } else {
     webPage_.CreateControl(browserEvents_);
   }
+  MarkSetupStep("browser control hosted");
   webPageHost_.Begin();
+  MarkSetupStep("about:blank navigated");
 
   if (options_.refreshZoneList) {
+    if (options_.frame != nullptr) options_.frame->StartPictureLoad();
     RvIniUpdateThread refresher(this, options_.installRoot);
     refresher.Start();
     refresher.Join();
+    MarkSetupStep("zone list refreshed");
   }
 
   WaitForSingleObject(control.mutex(), INFINITE);
   LoadZoneList();
   ReleaseMutex(control.mutex());
+  MarkSetupStep("zone list loaded");
 
   if (g_backDownload) control.StartBackDownloader();
   if (g_startMode == StartMode_Update) {

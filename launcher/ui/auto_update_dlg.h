@@ -47,6 +47,9 @@ struct MainWindowOptions {
   // A stand-in for the embedded browser's dispatch interface (its Document
   // property and Navigate method); none: the system's WebBrowser control.
   IDispatch* browserControl = nullptr;
+  // The frame that shows this window, when it is the launcher's: it decodes
+  // its picture while the set-up waits for the zone-list refresh.
+  CTransparentDlg* frame = nullptr;
 };
 
 class CAutoUpdateDlg : public CControlContainer,

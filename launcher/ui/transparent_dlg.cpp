@@ -6,6 +6,7 @@
 #include "launcher_message_box.h"
 #include "layered_window.h"
 #include "logger.h"
+#include "setup_timing.h"
 #include "system_error_exit.h"
 
 CTransparentDlg* g_frameDialog = nullptr;
@@ -32,7 +33,17 @@ CTransparentDlg::~CTransparentDlg() {
   Destroy();
 }
 
+void CTransparentDlg::StartPictureLoad() {
+  if (HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG")) {
+    pictureLoad_.Start(module, kPictureId, L"PNG");
+  }
+}
+
 bool CTransparentDlg::LoadPngResource() {
+  if (pictureLoad_.started()) {
+    image_ = pictureLoad_.Take();
+    return image_ != nullptr;
+  }
   HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG");
   if (module == nullptr) return false;
   image_ = LoadImageResource(module, kPictureId, L"PNG");
@@ -44,11 +55,14 @@ int CTransparentDlg::OnCreate(CREATESTRUCTW* create) {
   // The application's main window: dialogs raised on this thread without a
   // parent belong to the frame.
   classlib::Application::SetMainWindow(Handle());
+  MarkSetupStep("frame created");
   LogInfo() << L"start CAutoUpdateDlg::IDD!";
   mainWindow_ = makeMainWindow_ != nullptr ? makeMainWindow_(*this) : nullptr;
   if (mainWindow_ != nullptr && mainWindow_->Create(Handle())) {
     LogInfo() << L"Create CAutoUpdateDlg::IDD Success!";
+    MarkSetupStep("main window set up");
     ShowWindow(mainWindow_->Handle(), SW_SHOW);
+    MarkSetupStep("main window shown");
     LogInfo() << L"show CAutoUpdateDlg Success!";
     return 0;
   }
@@ -61,6 +75,7 @@ int CTransparentDlg::OnCreate(CREATESTRUCTW* create) {
 }
 
 BOOL CTransparentDlg::OnInitDialog() {
+  MarkSetupStep("frame set-up entered");
   Dialog::OnInitDialog();
   SetWindowTextW(Handle(), kGameTitle);
   ChangeWindowLong(Handle(), GWL_STYLE, WS_CAPTION, WS_MINIMIZEBOX);
@@ -69,7 +84,9 @@ BOOL CTransparentDlg::OnInitDialog() {
   SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_));
   blend_ = {AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
 
-  if (!LoadPngResource()) {
+  const bool pictureLoaded = LoadPngResource();
+  MarkSetupStep("frame picture loaded");
+  if (!pictureLoaded) {
     ShowLauncherMessageBox(kStartFailureText, kBoxOkOnly);
     return FALSE;
   }
@@ -90,19 +107,19 @@ BOOL CTransparentDlg::OnInitDialog() {
   }
   memoryDc_->Select(backBitmap_.Get());
 
-  {
-    Gdiplus::Graphics graphics(memoryDc_->Get());
-    const Gdiplus::Status status = graphics.DrawImage(image_.get(), 0, 0, kPictureWidth, kPictureHeight);
-    if (status != Gdiplus::Ok) {
-      const DWORD error = DrawFailureCode(status, GetLastError());
-      LogInfo() << L"graph.DrawImage error occured!";
-      LogInfo() << L"drawStatus = " << static_cast<std::int32_t>(status) << L" | Error code = "
-                << static_cast<std::uint32_t>(error);
-      ShowSystemErrorAndExit(error);
-    }
+  const Gdiplus::Status status =
+      DrawFramePicture(*image_, memoryDc_->Get(), backBitmap_.Get(), kPictureWidth, kPictureHeight);
+  if (status != Gdiplus::Ok) {
+    const DWORD error = DrawFailureCode(status, GetLastError());
+    LogInfo() << L"graph.DrawImage error occured!";
+    LogInfo() << L"drawStatus = " << static_cast<std::int32_t>(status) << L" | Error code = "
+              << static_cast<std::uint32_t>(error);
+    ShowSystemErrorAndExit(error);
   }
+  MarkSetupStep("frame picture drawn");
   if (!UpdateLayered(screen)) FailLayeredUpdate();
   ReleaseDC(Handle(), screen);
+  MarkSetupStep("frame on the screen");
   layeredReady_ = true;
   // The layered update gave the frame the picture's size: the main window
   // takes its place inside it now, not only at the next move.

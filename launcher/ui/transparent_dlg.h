@@ -17,6 +17,7 @@
 #include "classlib/device_context.h"
 #include "classlib/dialog.h"
 #include "dib.h"
+#include "frame_picture.h"
 
 class CTransparentDlg;
 
@@ -39,8 +40,14 @@ class CTransparentDlg : public classlib::Dialog {
   explicit CTransparentDlg(MainWindowFactory makeMainWindow);
   ~CTransparentDlg() override;
 
-  // Decodes PNG resource 1153 of the resource library into the image.
+  // Decodes PNG resource 1153 of the resource library into the image, or
+  // takes it from the decoding that StartPictureLoad started.
   bool LoadPngResource();
+  // Starts decoding the picture on a thread of its own. The main window calls
+  // it before its set-up waits for the zone-list refresh, which runs inside
+  // the frame's creation: the decoding then takes place during that wait,
+  // and the frame's own set-up afterwards only takes the image.
+  void StartPictureLoad();
 
   // The main window (it lives until the process ends), or none before the
   // frame's creation.
@@ -73,6 +80,7 @@ class CTransparentDlg : public classlib::Dialog {
   std::unique_ptr<classlib::MemoryDC> memoryDc_;
   CDIB backBitmap_;
   std::unique_ptr<Gdiplus::Image> image_;
+  PictureLoad pictureLoad_;
   classlib::Dialog* mainWindow_ = nullptr;
   std::int32_t dragFlag_ = 0;
   bool layeredReady_ = false;

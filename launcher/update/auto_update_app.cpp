@@ -17,6 +17,7 @@
 #include "logger.h"
 #include "paths.h"
 #include "resource_library.h"
+#include "setup_timing.h"
 #include "single_instance.h"
 #include "start_values.h"
 #include "winsock_startup.h"
@@ -43,6 +44,7 @@ std::vector<std::wstring> ProgramArguments() {
 void SetLauncherFrameRunner(LauncherFrameRunner runner) { g_frameRunner = runner; }
 
 bool CAutoUpdateApp::InitInstance() {
+  MarkSetupStep("start-up entered");
   InitArchiveLibrary();
   InitCommonControls();
   // Start-up step to come with the window: the class library's own set-up
@@ -51,6 +53,7 @@ bool CAutoUpdateApp::InitInstance() {
   std::wstring logDirectory;
   GetInstallPath(L"log\\", logDirectory);
   ConfigureLauncherLog(logDirectory);
+  MarkSetupStep("log opened");
 
   const std::vector<std::wstring> programArguments = ProgramArguments();
   std::vector<std::wstring> arguments;
@@ -86,6 +89,7 @@ bool CAutoUpdateApp::InitInstance() {
     return false;
   }
 
+  MarkSetupStep("resource library loaded");
   if (RaiseRunningLauncher()) {
     FreeResourceLibrary();
     return false;
@@ -105,6 +109,7 @@ bool CAutoUpdateApp::InitInstance() {
   m_installDir = InstallRootFor(m_moduleDir + L"\\");
 
   StartupWinsock();
+  MarkSetupStep("GDI+ and Windows Sockets started");
   // The frame and its GDI+ picture end inside the runner, before GDI+ does.
   if (g_frameRunner) g_frameRunner();
 

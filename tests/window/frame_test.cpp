@@ -3,9 +3,18 @@
 // messages and real input, as a player would.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "classlib/resource_module.h"
 #include "control_container.h"
+#include "dib.h"
+#include "frame_picture.h"
 #include "launcher_message_box.h"
 #include "screen_capture.h"
 #include "player_input.h"
@@ -33,6 +42,27 @@ class PlainMainWindow : public CControlContainer {
 };
 
 classlib::Dialog* MakePlainMainWindow(CTransparentDlg&) { return new PlainMainWindow; }
+
+// A main window that, as the launcher's does before its zone-list wait,
+// has the frame decode its picture on a thread of its own during its set-up.
+class PictureLoadingMainWindow : public PlainMainWindow {
+ public:
+  explicit PictureLoadingMainWindow(CTransparentDlg& frame) : frame_(frame) {}
+
+ protected:
+  BOOL OnInitDialog() override {
+    const BOOL result = PlainMainWindow::OnInitDialog();
+    frame_.StartPictureLoad();
+    return result;
+  }
+
+ private:
+  CTransparentDlg& frame_;
+};
+
+classlib::Dialog* MakePictureLoadingMainWindow(CTransparentDlg& frame) {
+  return new PictureLoadingMainWindow(frame);
+}
 
 RECT WindowRect(HWND window) {
   RECT rect = {};
@@ -83,6 +113,18 @@ TEST_F(FrameTest, ShowsThePictureAsALayeredWindowWithTheMainWindowInside) {
   EXPECT_TRUE(IsNavy(shot.At(300, 9))) << std::hex << shot.At(300, 9);
   EXPECT_EQ(shot.At(0, 0), RGB(0, 0, 0));
   EXPECT_EQ(run_.End(3), 3);
+}
+
+// The picture decoded on its own thread while the main window set itself up
+// is the one the frame shows.
+TEST_F(FrameTest, ThePictureDecodedDuringTheMainWindowsSetUpIsShown) {
+  ASSERT_TRUE(run_.Start(&MakePictureLoadingMainWindow));
+  const Picture shot = CaptureXScreen(WindowRect(run_.frame()));
+  ASSERT_EQ(shot.width, CTransparentDlg::kPictureWidth);
+  EXPECT_TRUE(IsNavy(shot.At(300, 17))) << std::hex << shot.At(300, 17);
+  EXPECT_TRUE(IsNavy(shot.At(300, 9))) << std::hex << shot.At(300, 9);
+  EXPECT_EQ(shot.At(0, 0), RGB(0, 0, 0));
+  EXPECT_EQ(run_.End(5), 5);
 }
 
 TEST_F(FrameTest, EnterEscAndCloseLeaveItOpen) {
@@ -178,6 +220,137 @@ TEST_F(FrameTest, WithoutThePictureItSaysSoAndRepaintsWithoutEnding) {
   EXPECT_TRUE(IsWindow(frame));
   EXPECT_EQ(run_.End(4), 4);
   SetLauncherMessageBoxHook(nullptr);
+}
+
+// A 32-bit DIB section of transparent black, bottom-up or top-down.
+HBITMAP BlackSection(int width, int height, bool bottomUp) {
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = bottomUp ? height : -height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+}
+
+std::vector<std::uint8_t> SectionBytes(HBITMAP section) {
+  GdiFlush();
+  DIBSECTION described = {};
+  GetObjectW(section, sizeof(described), &described);
+  const auto* bits = static_cast<const std::uint8_t*>(described.dsBm.bmBits);
+  return std::vector<std::uint8_t>(bits, bits + described.dsBm.bmWidthBytes * described.dsBm.bmHeight);
+}
+
+// The picture drawn into a new section: through DrawFramePicture, or
+// through GDI+'s stretched drawing as the reference.
+std::vector<std::uint8_t> Drawn(Gdiplus::Image& image, int width, int height, bool bottomUp, bool reference) {
+  HBITMAP section = BlackSection(width, height, bottomUp);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, section);
+  Gdiplus::Status status = Gdiplus::Ok;
+  if (reference) {
+    Gdiplus::Graphics graphics(dc);
+    status = graphics.DrawImage(&image, 0, 0, width, height);
+  } else {
+    status = DrawFramePicture(image, dc, section, width, height);
+  }
+  EXPECT_EQ(status, Gdiplus::Ok);
+  std::vector<std::uint8_t> bytes = SectionBytes(section);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  DeleteObject(section);
+  return bytes;
+}
+
+// A picture with every alpha from clear to opaque and colours that change in
+// both directions, so a row or channel out of place shows.
+std::unique_ptr<Gdiplus::Bitmap> Gradient(int width, int height) {
+  auto image = std::make_unique<Gdiplus::Bitmap>(width, height, PixelFormat32bppARGB);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const BYTE alpha = static_cast<BYTE>((x * 255) / (width - 1));
+      image->SetPixel(x, y, Gdiplus::Color(alpha, static_cast<BYTE>(y * 7), static_cast<BYTE>(255 - x * 3),
+                                           static_cast<BYTE>((x + y) * 5)));
+    }
+  }
+  return image;
+}
+
+int LargestDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  if (a.size() != b.size()) return 256;
+  int largest = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+  return largest;
+}
+
+// The frame's back bitmap gets the same pixels from the one-pass conversion
+// at the picture's own size as from GDI+'s drawing, whatever the section's
+// row order; other sizes are stretched as before.
+TEST(FramePictureTest, GivesTheSamePixelsAsGdiplusDrawing) {
+  struct Case {
+    const char* name;
+    int pictureWidth, pictureHeight, width, height;
+    bool bottomUp;
+  };
+  const Case cases[] = {
+      {"own size, bottom-up", 61, 37, 61, 37, true},
+      {"own size, top-down", 61, 37, 61, 37, false},
+      {"stretched", 40, 20, 61, 37, true},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Gdiplus::Bitmap> image = Gradient(c.pictureWidth, c.pictureHeight);
+    const std::vector<std::uint8_t> reference = Drawn(*image, c.width, c.height, c.bottomUp, true);
+    const std::vector<std::uint8_t> drawn = Drawn(*image, c.width, c.height, c.bottomUp, false);
+    EXPECT_LE(LargestDifference(drawn, reference), 1) << c.name;
+    EXPECT_NE(std::count(drawn.begin(), drawn.end(), 0), static_cast<std::ptrdiff_t>(drawn.size())) << c.name;
+  }
+
+  // The launcher's own picture into the frame's back bitmap.
+  UseResourceLibrary();
+  const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(CTransparentDlg::kPictureId), L"PNG");
+  ASSERT_NE(library, nullptr);
+  std::unique_ptr<Gdiplus::Image> picture = LoadImageResource(library, CTransparentDlg::kPictureId, L"PNG");
+  ASSERT_NE(picture, nullptr);
+  CDIB back;
+  ASSERT_TRUE(back.Create32());
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, back.Get());
+  EXPECT_EQ(DrawFramePicture(*picture, dc, back.Get(), CTransparentDlg::kPictureWidth,
+                             CTransparentDlg::kPictureHeight),
+            Gdiplus::Ok);
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_LE(LargestDifference(SectionBytes(back.Get()),
+                              Drawn(*picture, CTransparentDlg::kPictureWidth, CTransparentDlg::kPictureHeight, true,
+                                    true)),
+            1);
+}
+
+// A picture decoded on a thread of its own is handed over once, and draws as
+// the one decoded on the caller's thread; a missing resource gives none.
+TEST(FramePictureTest, ALoadOnItsOwnThreadHandsOverTheSamePicture) {
+  UseResourceLibrary();
+  const UINT id = CTransparentDlg::kPictureId;
+  const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(id), L"PNG");
+  ASSERT_NE(library, nullptr);
+  PictureLoad load;
+  EXPECT_FALSE(load.started());
+  load.Start(library, id, L"PNG");
+  EXPECT_TRUE(load.started());
+  std::unique_ptr<Gdiplus::Image> loaded = load.Take();
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_FALSE(load.started());
+  EXPECT_EQ(load.Take(), nullptr);
+  std::unique_ptr<Gdiplus::Image> direct = LoadImageResource(library, id, L"PNG");
+  ASSERT_NE(direct, nullptr);
+  const int width = CTransparentDlg::kPictureWidth, height = CTransparentDlg::kPictureHeight;
+  EXPECT_EQ(Drawn(*loaded, width, height, true, false), Drawn(*direct, width, height, true, false));
+
+  PictureLoad missing;
+  missing.Start(library, id + 1000, L"PNG");
+  EXPECT_EQ(missing.Take(), nullptr);
 }
 
 }  // namespace

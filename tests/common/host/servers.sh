@@ -9,6 +9,14 @@
 #                            (default build/x86_64) and `wine_dir` to its Wine
 #                            folder, whose wineserver and Xvfb stop on exit
 #                            (for the scripts run by hand)
+#   require_built TARGETS FILE...
+#                            ends the script, naming the build to run, when a
+#                            FILE (a path under the build's bin folder) is
+#                            missing; TARGETS are the build targets that make
+#                            them, separated by blanks
+#   make_output_dir NAME     sets `output` to the emptied folder
+#                            benchmark-output/NAME of the build, kept after
+#                            the run (a program's console output, for example)
 #   run_in_wine PROGRAM [ARGS...]
 #                            runs a Windows program in `wine_dir`
 #   windows_path PATH        prints PATH as the Windows path Z:\...
@@ -54,9 +62,41 @@ make_work_dir() {
 remove_on_exit() { host_remove_on_exit+=("$1"); }
 
 use_test_build() {
-  build=$(cd "${1:-$host_root/build/x86_64}" && pwd)
+  local folder=${1:-$host_root/build/x86_64}
+  if [ ! -d "$folder" ]; then
+    echo "$(basename "$0"): no test build in $folder: build it first with" >&2
+    echo "  bash scripts/build.sh x86_64" >&2
+    exit 1
+  fi
+  build=$(cd "$folder" && pwd)
   wine_dir=$build/wine
   host_stop_wine=1
+}
+
+# A program that was not built would only end with Wine's bare status
+# c0000135; say instead which build makes it (scripts/demo.sh, for one, builds
+# only the demo's programs).
+require_built() {
+  local targets=$1 file missing=()
+  shift
+  for file in "$@"; do [ -e "$build/bin/$file" ] || missing+=("$file"); done
+  [ ${#missing[@]} = 0 ] && return 0
+  local folder=
+  [ "$build" = "$host_root/build/x86_64" ] || folder="BREVANIX_BUILD_DIR=$build "
+  {
+    echo "$(basename "$0"): not built in $build/bin: ${missing[*]}"
+    echo "build them first with"
+    echo "  ${folder}BREVANIX_BUILD_TARGETS=\"$targets\" bash scripts/build.sh x86_64"
+    echo "or the whole test build with"
+    echo "  ${folder}bash scripts/build.sh x86_64"
+  } >&2
+  exit 1
+}
+
+make_output_dir() {
+  output=$build/benchmark-output/$1
+  rm -rf "$output"
+  mkdir -p "$output"
 }
 
 run_in_wine() { "$host_root/cmake/wine-env.sh" run "$wine_dir" "$@"; }
