@@ -50,7 +50,10 @@ bool MoveMouseTo(POINT screen) {
       5000);
   if (!arrived) {
     const POINT now = CursorNow();
-    std::fprintf(stderr, "cursor at %ld,%ld instead of %ld,%ld\n", now.x, now.y, screen.x, screen.y);
+    RECT clip = {};
+    GetClipCursor(&clip);
+    std::fprintf(stderr, "cursor at %ld,%ld instead of %ld,%ld (clipped to %ld,%ld-%ld,%ld)\n", now.x, now.y, screen.x,
+                 screen.y, clip.left, clip.top, clip.right, clip.bottom);
   }
   return arrived;
 }

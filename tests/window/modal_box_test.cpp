@@ -116,6 +116,8 @@ class ModalBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     UseResourceLibrary();
+    // The mouse may go anywhere, whatever an earlier program left.
+    ClipCursor(nullptr);
     SetLauncherMessageBoxHook(nullptr);
     UpdateControl::GetInstance()->SetRunFactory(&MakeNotOpenRun);
     UpdateControl::GetInstance()->SetStatus(kStatusChecking);
