@@ -11,6 +11,17 @@ constexpr int kLongestOwnerChain = 64;
 // The system's dialog class, by its atom.
 constexpr ULONG_PTR kDialogClassAtom = 32770;
 
+struct FamilySearch {
+  HWND root;
+  std::vector<HWND> members;
+};
+
+BOOL CALLBACK CollectFamilyMember(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<FamilySearch*>(param);
+  if (InFamily(window, search->root)) search->members.push_back(window);
+  return TRUE;
+}
+
 }  // namespace
 
 bool IsDialogWindow(HWND window) { return GetClassLongPtrW(window, GCW_ATOM) == kDialogClassAtom; }
@@ -47,18 +58,8 @@ HWND FrontDialogOfFamily(HWND root) {
 void DisabledFamily::Disable(HWND owner) {
   HWND root = FamilyRoot(owner);
   if (root == nullptr) return;
-  struct Search {
-    HWND root;
-    std::vector<HWND> members;
-  } search = {root, {}};
-  EnumThreadWindows(
-      GetWindowThreadProcessId(root, nullptr),
-      [](HWND window, LPARAM param) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(param);
-        if (InFamily(window, s->root)) s->members.push_back(window);
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  FamilySearch search = {root, {}};
+  EnumThreadWindows(GetWindowThreadProcessId(root, nullptr), &CollectFamilyMember, reinterpret_cast<LPARAM>(&search));
   for (HWND window : search.members) {
     if (!IsWindowEnabled(window)) continue;
     EnableWindow(window, FALSE);

@@ -287,6 +287,8 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   const std::vector<HWND> round = TabTo(thread, startUpdate);
   ASSERT_GE(round.size(), 3u) << "Tab did not go round the main window's tab stops";
   EXPECT_NE(std::find(round.begin(), round.end(), GetDlgItem(main, 1017)), round.end());
+  EXPECT_NE(std::find(round.begin(), round.end(), g_mainWindow->serverTree().Handle()), round.end())
+      << "the server tree inside its scroll frame";
   const HWND beforeStart = round[round.size() - 2];
   PressKeyWith(VK_SHIFT, VK_TAB);
   EXPECT_TRUE(WaitUntil([&] { return FocusOf(thread) == beforeStart; }, std::chrono::milliseconds(5000)));
