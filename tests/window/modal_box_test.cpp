@@ -60,14 +60,7 @@ constexpr char kZoneList[] =
     "</Server>\n</Zone>\n</ZoneList></ServerSection>\n";
 
 constexpr wchar_t kBoxTitle[] = L"消息";
-constexpr INT_PTR kStillRunning = -100;  // FrameRun's result before the end
 constexpr std::chrono::milliseconds kCloseWait{5000};
-
-// Closed as the player would when a test stops early.
-class LauncherRun : public FrameRun {
- public:
-  ~LauncherRun() { Close(); }
-};
 
 // The visible boxes of the launcher's UI thread.
 std::vector<HWND> ShownBoxes(DWORD thread) {
@@ -150,10 +143,6 @@ class ModalBoxTest : public ::testing::Test {
     if (box != nullptr) SendMessageW(box, WM_NULL, 0, 0);
     return box;
   }
-  static bool EndsWithin(const FrameRun& run, std::chrono::milliseconds limit) {
-    return WaitUntil([&] { return run.result() != kStillRunning; }, limit);
-  }
-
   TempDir dir_{L"modal_box"};
 };
 
@@ -207,7 +196,7 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
   // again: neither does anything while the box is up.
   ClickCentreOf(GetDlgItem(main, 1017));
   ClickCentreOf(GetDlgItem(main, 1012));
-  EXPECT_FALSE(EndsWithin(run, std::chrono::milliseconds(1000))) << "the launcher closed behind its box";
+  EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(1000))) << "the launcher closed behind its box";
   EXPECT_EQ(ShownBoxes(run.threadId()), std::vector<HWND>{box});
   EXPECT_EQ(g_runsStarted.load(), 1);
 
@@ -216,7 +205,7 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowEnabled(frame); }));
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 1012)) != FALSE; }));
-  EXPECT_EQ(run.result(), kStillRunning);
+  EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(200))) << "the launcher ended with its box";
 }
 
 TEST_F(ModalBoxTest, ACloseRequestDuringTheBoxEndsTheBoxAndThenTheLauncher) {
@@ -236,7 +225,7 @@ TEST_F(ModalBoxTest, ACloseRequestDuringTheBoxEndsTheBoxAndThenTheLauncher) {
     const HWND box = StartAndFailAnUpdate(run);
     ASSERT_NE(box, nullptr);
     PostMessageW(way.toFrame ? run.frame() : run.mainWindow(), way.message, way.wParam, 0);
-    ASSERT_TRUE(EndsWithin(run, kCloseWait)) << "the launcher did not end";
+    ASSERT_TRUE(run.EndsWithin(kCloseWait)) << "the launcher did not end";
     EXPECT_EQ(run.result(), 2);
     EXPECT_FALSE(IsWindow(box));
     // The closing's last stop request.
@@ -298,7 +287,7 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   // Enter and Esc leave the launcher as it is.
   PressKey(VK_RETURN);
   PressKey(VK_ESCAPE);
-  EXPECT_FALSE(EndsWithin(run, std::chrono::milliseconds(500)));
+  EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(500)));
   EXPECT_EQ(g_runsStarted.load(), 0);
 
   // Space presses the start button: the update starts (and fails).
@@ -311,13 +300,13 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   // launcher, through its closing steps.
   PressKeyWith(VK_MENU, VK_F4);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
-  EXPECT_FALSE(EndsWithin(run, std::chrono::milliseconds(500)));
+  EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(500)));
   ASSERT_TRUE(WaitUntil([&] {
     const HWND focus = FocusOf(thread);
     return IsWindowEnabled(main) && focus != nullptr && GetAncestor(focus, GA_ROOT) == main;
   }));
   PressKeyWith(VK_MENU, VK_F4);
-  ASSERT_TRUE(EndsWithin(run, kCloseWait)) << "Alt+F4 did not close the launcher";
+  ASSERT_TRUE(run.EndsWithin(kCloseWait)) << "Alt+F4 did not close the launcher";
   EXPECT_EQ(run.result(), 2);
   EXPECT_EQ(UpdateControl::GetInstance()->GetStatus(), kStatusSucceeded);
 }
