@@ -143,6 +143,7 @@ class ModalBoxTest : public ::testing::Test {
     if (box != nullptr) SendMessageW(box, WM_NULL, 0, 0);
     return box;
   }
+
   TempDir dir_{L"modal_box"};
 };
 
