@@ -9,9 +9,10 @@ namespace classlib {
 // loaded and Stop when it is unloaded.
 //
 // It also knows the resource handle (the resource library that lookups try
-// first, see resource_module.h) and the main window, which owns the modal
-// dialogs that the main window's thread raises without a parent. Those two
-// are set once by the UI thread at start-up and may be read by any thread.
+// first, see resource_module.h) and the main window: the modal dialogs that
+// the main window's thread raises without a parent come above the main
+// window's family and disable it (see dialog.h). Those two are set once by
+// the UI thread at start-up and may be read by any thread.
 class Application {
  public:
   Application();
@@ -34,7 +35,8 @@ class Application {
   static HINSTANCE ResourceHandle();
 
   // The main window, or nullptr. Modal dialogs raised without a parent on
-  // the thread of this window are owned by it.
+  // the thread of this window are owned by the front-most dialog of its
+  // family and disable the whole family while they run.
   static void SetMainWindow(HWND window);
   static HWND MainWindow();
 

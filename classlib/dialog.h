@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "classlib/window.h"
+#include "classlib/window_family.h"
 
 namespace classlib {
 
@@ -11,12 +12,20 @@ namespace classlib {
 // dialog's first message on, so a derived class sees WM_CREATE (OnCreate)
 // before WM_INITDIALOG (OnInitDialog).
 //
-// DoModal runs the dialog with its own modal loop on the calling thread, any
-// thread, and nests (a modal dialog may run another). Without a parent the
-// dialog is owned by the application's main window when it runs on that
-// window's thread; on any other thread it has no owner and is brought to the
-// front when it appears. Create makes a modeless dialog, for example a page
-// inside a tab control.
+// DoModal runs the dialog with this layer's own modal loop on the calling
+// thread, any thread, and nests (a modal dialog may run another). Without a
+// parent, a dialog raised on the application's main window's thread comes
+// above the front-most dialog of the main window's family (the main window
+// and the windows it owns: the innermost one in use); on any other thread it
+// has no owner and is brought to the front when it appears. While it runs,
+// every window of its owner's family is disabled, so the player can act on
+// none of the windows behind it. The loop gives key messages to the dialog
+// that holds the focus (see dialog_keys.h), the modeless ones included.
+//
+// Ending a dialog whose modal loop has others running above it on the same
+// thread ends those too, with IDCANCEL, since its loop can only return once
+// theirs have; a DoModal started while that happens returns IDCANCEL at once.
+// Create makes a modeless dialog, for example a page inside a tab control.
 //
 // Derived classes override DoDataExchange (bind their controls with
 // BindControl), OnInitDialog (call Dialog::OnInitDialog first), OnOK and
@@ -28,11 +37,15 @@ class Dialog : public Window {
   explicit Dialog(UINT templateId, HWND parent = nullptr);
 
   // The dialog's result, or -1 when the template is missing or the dialog
-  // could not be created.
+  // could not be created. 0 when the dialog was destroyed without ending or
+  // the loop met WM_QUIT (which it posts again for the loop beneath).
   INT_PTR DoModal();
   // A modeless dialog as a child or an owned window of `parent`.
   bool Create(HWND parent);
   bool Create(UINT templateId, HWND parent);
+  // Ends the modal run (on the dialog's thread) with `result`: the dialog
+  // goes off the screen at once, the windows it disabled are enabled again,
+  // and the loop returns. Ends a modeless dialog as the system does.
   void EndDialog(INT_PTR result);
 
   UINT TemplateId() const { return templateId_; }
@@ -54,11 +67,19 @@ class Dialog : public Window {
  private:
   static INT_PTR CALLBACK DialogProc(HWND handle, UINT message, WPARAM wParam, LPARAM lParam);
   HWND ChooseOwner() const;
+  // Runs the thread's messages until the dialog has ended or is gone.
+  void RunModalLoop(HWND handle);
+  // The end of one modal run: result kept, windows enabled, dialog hidden.
+  void FinishModal(INT_PTR result);
 
   UINT templateId_;
   HWND parent_;
   bool bringToFront_ = false;
   bool ended_ = false;
+  bool runningModal_ = false;
+  INT_PTR result_ = 0;
+  HWND owner_ = nullptr;
+  DisabledFamily disabledFamily_;
 };
 
 }  // namespace classlib

@@ -458,11 +458,14 @@ void CAutoUpdateDlg::OnNotifyClose(void* frame, LPARAM result) {
   UpdateControl* control = UpdateControl::GetInstance();
   control->StopUpdate(kStatusSucceeded);
   LogInfo() << L"CAutoUpdateDlg::OnNotifyClose called!";
-  // The process ends with the frame: no file may be left half replaced.
+  // The frame's end also ends a box that runs above it (a close request
+  // that came while a box was up) and takes both off the screen; its modal
+  // loop returns, and the process ends, only once this routine is done.
   auto* frameDialog = static_cast<CTransparentDlg*>(frame);
+  if (frameDialog != nullptr) frameDialog->EndDialog(result);
+  // The process ends with the frame: no file may be left half replaced.
   FinishFileReplacesBeforeClose(control->fileReplaces(), frameDialog != nullptr ? frameDialog->Handle() : nullptr,
                                 g_mainWindow != nullptr ? g_mainWindow->Handle() : nullptr);
-  if (frameDialog != nullptr) frameDialog->EndDialog(result);
 }
 
 void CAutoUpdateDlg::OnGameSettings() {

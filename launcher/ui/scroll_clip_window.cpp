@@ -17,6 +17,7 @@ LRESULT CALLBACK ClipProcedure(HWND window, UINT message, WPARAM wParam, LPARAM 
 
 HWND CreateScrollClipWindow(HWND parent, std::int32_t id) {
   if (!RegisterControlClass(kClassName, ClipProcedure, 0, 0)) return nullptr;
-  return CreateWindowExW(0, kClassName, L"LIMIT", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
+  // A container for the dialog's keyboard: Tab reaches the wrapped control.
+  return CreateWindowExW(WS_EX_CONTROLPARENT, kClassName, L"LIMIT", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, parent,
                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), classlib::CodeModule(), nullptr);
 }

@@ -37,9 +37,10 @@ SkScrollWnd::~SkScrollWnd() {
 
 bool SkScrollWnd::Create(HWND parent, DWORD style, const RECT& rect, std::int32_t id) {
   if (!RegisterControlClass(kFrameClassName, &SkScrollWnd::FrameProcedure, 0, sizeof(LONG_PTR))) return false;
-  return CreateWindowExW(0, kFrameClassName, kFrameName, style, rect.left, rect.top, rect.right - rect.left,
-                         rect.bottom - rect.top, parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                         classlib::CodeModule(), this) != nullptr;
+  // A container for the dialog's keyboard: Tab reaches the wrapped control.
+  return CreateWindowExW(WS_EX_CONTROLPARENT, kFrameClassName, kFrameName, style, rect.left, rect.top,
+                         rect.right - rect.left, rect.bottom - rect.top, parent,
+                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), classlib::CodeModule(), this) != nullptr;
 }
 
 LRESULT CALLBACK SkScrollWnd::FrameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

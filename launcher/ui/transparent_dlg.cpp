@@ -158,7 +158,7 @@ void CTransparentDlg::OnPaint() {
 }
 
 void CTransparentDlg::KeepMainWindowInPlace() {
-  if (mainWindow_ == nullptr || mainWindow_->Handle() == nullptr) return;
+  if (!HasMainWindow()) return;
   RECT frame = {};
   GetWindowRect(Handle(), &frame);
   const int left = frame.left + kInsetLeft;
@@ -170,6 +170,12 @@ void CTransparentDlg::KeepMainWindowInPlace() {
 void CTransparentDlg::OnMove() { KeepMainWindowInPlace(); }
 
 bool CTransparentDlg::OnSysCommand(WPARAM command) {
+  // The system's close (the taskbar's, or Alt+F4 while the frame holds the
+  // focus) is the launcher's close: the main window's closing steps.
+  if ((command & 0xFFF0) == SC_CLOSE && HasMainWindow()) {
+    SendMessageW(mainWindow_->Handle(), WM_CLOSE, 0, 0);
+    return true;
+  }
   const UINT showCommand = (command & 0xFFF0) == SC_MINIMIZE  ? SW_SHOWMINIMIZED
                            : (command & 0xFFF0) == SC_RESTORE ? SW_RESTORE
                                                               : 0;
@@ -185,8 +191,23 @@ bool CTransparentDlg::OnSysCommand(WPARAM command) {
   return true;
 }
 
+bool CTransparentDlg::HasMainWindow() const {
+  return mainWindow_ != nullptr && mainWindow_->Handle() != nullptr;
+}
+
+bool CTransparentDlg::OnSetFocus() {
+  if (!HasMainWindow()) return false;
+  HWND main = mainWindow_->Handle();
+  if (!IsWindowVisible(main) || !IsWindowEnabled(main)) return false;
+  SetFocus(main);
+  return true;
+}
+
 LRESULT CTransparentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_SETFOCUS:
+      if (OnSetFocus()) return 0;
+      break;
     case WM_PAINT:
       OnPaint();
       return 0;

@@ -3,7 +3,8 @@
 // It creates the main window when it is created itself and keeps it glued
 // 10 pixels right and 20 down of its own corner, 20 x 30 pixels smaller. The
 // start-up runs it modally; the launcher's life on the UI thread is its modal
-// loop, which only the main window's closing ends. UI thread only.
+// loop, which only the main window's closing ends: the system's close of the
+// frame (taskbar, Alt+F4) runs that closing. UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -68,6 +69,12 @@ class CTransparentDlg : public classlib::Dialog {
   void OnPaint();
   void OnMove();
   bool OnSysCommand(WPARAM command);
+  // The frame has no controls: the keyboard focus it gets goes on to the
+  // main window (its dialog then gives it to its control), so the player's
+  // keys reach the main window's controls. False when the main window
+  // cannot take it.
+  bool OnSetFocus();
+  bool HasMainWindow() const;
   // Puts the back bitmap on the screen at the frame's position.
   bool UpdateLayered(HDC screen);
   // Logs the failed layered update and ends the process.

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "action_dialog.h"
 #include "classlib/application.h"
 #include "classlib/dialog.h"
 #include "test_resources.h"
@@ -78,29 +79,12 @@ TEST(DialogSetUp, OnCreateRunsBeforeTheControlsAreBoundAndInitialised) {
   EXPECT_EQ(dialog.page.Handle(), nullptr) << "the page ended with its parent";
 }
 
-// Runs `action` once its modal loop runs (a posted message arrives only
-// there), then ends with what the action returns.
-class LoopDialog : public classlib::Dialog {
+// Runs `action` once its modal loop runs, then ends with what the action
+// returns.
+class LoopDialog : public ActionDialog {
  public:
-  explicit LoopDialog(std::function<INT_PTR(LoopDialog&)> action) : Dialog(IDD_TEST_DIALOG), action_(std::move(action)) {}
-  static constexpr UINT kRun = WM_APP + 1;
-
- protected:
-  BOOL OnInitDialog() override {
-    Dialog::OnInitDialog();
-    PostMessageW(Handle(), kRun, 0, 0);
-    return TRUE;
-  }
-  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == kRun) {
-      EndDialog(action_(*this));
-      return 0;
-    }
-    return Dialog::WindowProc(message, wParam, lParam);
-  }
-
- private:
-  std::function<INT_PTR(LoopDialog&)> action_;
+  explicit LoopDialog(std::function<INT_PTR(LoopDialog&)> action)
+      : ActionDialog([this, action](ActionDialog&) { EndDialog(action(*this)); }) {}
 };
 
 TEST(ModalLoop, Nests) {

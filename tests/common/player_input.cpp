@@ -21,6 +21,14 @@ LONG Normalised(LONG pixel, LONG screenSize) {
   return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
 }
 
+INPUT KeyInput(WORD key, DWORD flags) {
+  INPUT input = {};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = key;
+  input.ki.dwFlags = flags;
+  return input;
+}
+
 POINT CursorNow() {
   POINT point = {};
   GetCursorPos(&point);
@@ -42,7 +50,10 @@ bool MoveMouseTo(POINT screen) {
       5000);
   if (!arrived) {
     const POINT now = CursorNow();
-    std::fprintf(stderr, "cursor at %ld,%ld instead of %ld,%ld\n", now.x, now.y, screen.x, screen.y);
+    RECT clip = {};
+    GetClipCursor(&clip);
+    std::fprintf(stderr, "cursor at %ld,%ld instead of %ld,%ld (clipped to %ld,%ld-%ld,%ld)\n", now.x, now.y, screen.x,
+                 screen.y, clip.left, clip.top, clip.right, clip.bottom);
   }
   return arrived;
 }
@@ -72,12 +83,14 @@ void DoubleClickLeft() {
 }
 
 void PressKey(WORD key) {
-  INPUT inputs[2] = {};
-  inputs[0].type = INPUT_KEYBOARD;
-  inputs[0].ki.wVk = key;
-  inputs[1] = inputs[0];
-  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  INPUT inputs[2] = {KeyInput(key, 0), KeyInput(key, KEYEVENTF_KEYUP)};
   SendInput(2, inputs, sizeof(INPUT));
+}
+
+void PressKeyWith(WORD modifier, WORD key) {
+  INPUT inputs[4] = {KeyInput(modifier, 0), KeyInput(key, 0), KeyInput(key, KEYEVENTF_KEYUP),
+                     KeyInput(modifier, KEYEVENTF_KEYUP)};
+  SendInput(4, inputs, sizeof(INPUT));
 }
 
 POINT OnScreen(HWND window, std::int32_t x, std::int32_t y) {

@@ -22,6 +22,9 @@ void DoubleClickLeft();
 void TurnWheel(int notches);
 // A key pressed and released.
 void PressKey(WORD key);
+// A key pressed and released while a modifier (VK_SHIFT, VK_MENU for Alt,
+// VK_CONTROL) is held down.
+void PressKeyWith(WORD modifier, WORD key);
 
 // The point (x, y) of a window's client area on the screen.
 POINT OnScreen(HWND window, std::int32_t x, std::int32_t y);

@@ -25,12 +25,15 @@
 namespace {
 
 // The main window of these tests: template 9 with its key-colour background
-// and no controls of its own; the test ends the frame through it.
+// and no controls of its own; the test ends the frame through it. Like the
+// launcher's, Enter and Esc do not end it.
 class PlainMainWindow : public CControlContainer {
  public:
   PlainMainWindow() : CControlContainer(9, nullptr) {}
 
  protected:
+  void OnOK() override {}
+  void OnCancel() override {}
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message == kEndFrameMessage) {
       g_frameDialog->EndDialog(static_cast<INT_PTR>(wParam));
@@ -142,6 +145,7 @@ TEST_F(FrameTest, EnterEscAndCloseLeaveItOpen) {
   SendMessageW(frame, WM_NULL, 0, 0);
   EXPECT_TRUE(IsWindow(frame));
   EXPECT_TRUE(IsWindowVisible(frame));
+  EXPECT_TRUE(IsWindowVisible(run_.mainWindow()));
   EXPECT_EQ(run_.End(7), 7);
 }
 

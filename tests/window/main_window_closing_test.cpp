@@ -27,14 +27,6 @@ classlib::Dialog* MakeMainWindow(CTransparentDlg& frame) { return new CAutoUpdat
 std::int32_t NoPing(const char*) { return -1; }
 std::int32_t AnswerOk(const std::wstring&, std::int32_t) { return 1; }
 
-constexpr INT_PTR kStillRunning = -100;  // FrameRun's result before the end
-
-// Closed as the player would when a test stops early.
-class LauncherRun : public FrameRun {
- public:
-  ~LauncherRun() { Close(); }
-};
-
 class MainWindowClosingTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,11 +39,6 @@ class MainWindowClosingTest : public ::testing::Test {
     g_options.ping = &NoPing;
   }
   void TearDown() override { SetLauncherMessageBoxHook(nullptr); }
-
-  // True when the frame's modal run ended by itself within `limit`.
-  static bool EndsWithin(const FrameRun& run, std::chrono::milliseconds limit = kWindowWait) {
-    return WaitUntil([&] { return run.result() != kStillRunning; }, limit);
-  }
 
   TempDir dir_{L"closing"};
 };
@@ -72,13 +59,13 @@ TEST_F(MainWindowClosingTest, AClosingDuringAnUnpackHidesTheLauncherAndEndsItOnc
   EXPECT_FALSE(IsWindowVisible(main));
   // Still waiting for the unpack, yet answering what other threads send to
   // its windows (a probe's repaint request, say).
-  EXPECT_FALSE(EndsWithin(run, std::chrono::milliseconds(1000)));
+  EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(1000)));
   DWORD_PTR answer = 0;
   EXPECT_NE(0, SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer));
   EXPECT_FALSE(replaces.Begin(FileReplaceGuard::Step::Unpack)) << "no unpack may begin during the closing";
 
   replaces.End(FileReplaceGuard::Step::Unpack);
-  ASSERT_TRUE(EndsWithin(run));
+  ASSERT_TRUE(run.EndsWithin());
   EXPECT_EQ(2, run.result());
 }
 
@@ -106,7 +93,7 @@ TEST_F(MainWindowClosingTest, TheCloseButtonsAndWmCloseEndTheFrameWithTwo) {
     const HWND main = run.mainWindow();
     const LPARAM button = way.message == WM_COMMAND ? reinterpret_cast<LPARAM>(GetDlgItem(main, LOWORD(way.wParam))) : 0;
     PostMessageW(main, way.message, way.wParam, button);
-    ASSERT_TRUE(EndsWithin(run));
+    ASSERT_TRUE(run.EndsWithin());
     EXPECT_EQ(2, run.result());
     // The closing's last stop request.
     EXPECT_EQ(kStatusSucceeded, control.GetStatus());
@@ -127,7 +114,7 @@ TEST_F(MainWindowClosingTest, AClosingWhileTheSettingsDialogIsOpenEndsBoth) {
   })) << "the settings dialog did not open";
 
   PostMessageW(main, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(EndsWithin(run));
+  ASSERT_TRUE(run.EndsWithin());
   EXPECT_EQ(2, run.result());
   EXPECT_FALSE(IsWindow(settings));
   EXPECT_EQ(nullptr, g_gameSettingsDialog);

@@ -132,6 +132,10 @@ INT_PTR FrameRun::Close() {
   return result_.load();
 }
 
+bool FrameRun::EndsWithin(std::chrono::milliseconds limit) const {
+  return WaitUntil([&] { return ended_.load(); }, limit);
+}
+
 void OnWindowThread(HWND window, const std::function<void()>& work) {
   UiCallFunctionRecord record = {
       [](void* argument) { (*static_cast<const std::function<void()>*>(argument))(); },

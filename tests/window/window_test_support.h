@@ -42,6 +42,9 @@ class FrameRun {
   // waits for the thread; the modal result.
   INT_PTR Close();
 
+  // True when the frame's modal run ended by itself within `limit`.
+  bool EndsWithin(std::chrono::milliseconds limit = kWindowWait) const;
+
   HWND frame() const { return frame_; }
   HWND mainWindow() const { return main_; }
   DWORD threadId() const { return threadId_.load(); }
@@ -55,6 +58,13 @@ class FrameRun {
   std::atomic<bool> ended_{false};
   HWND frame_ = nullptr;
   HWND main_ = nullptr;
+};
+
+// A frame run that a test which stops early leaves closed as the player
+// would close it.
+class LauncherRun : public FrameRun {
+ public:
+  ~LauncherRun() { Close(); }
 };
 
 // Runs `work` on the window's thread through the window's UI call table

@@ -1,0 +1,48 @@
+// A window's family: the window at the top of its owner chain and every
+// top-level window that it owns, directly or through other owned windows.
+// The application's windows on one thread form one family (a frame, the main
+// window it owns, the dialogs those own), and a modal dialog must keep the
+// player off all of them, not only off its direct owner.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+namespace classlib {
+
+// True for a window of the system's dialog class.
+bool IsDialogWindow(HWND window);
+
+// The window at the top of `window`'s owner chain (the window itself when it
+// has no owner). Child windows count as their top-level window.
+HWND FamilyRoot(HWND window);
+
+// True when `window` is `root` or owned by it, directly or through others.
+bool InFamily(HWND window, HWND root);
+
+// The window a dialog raised in `root`'s family comes above: the front-most
+// visible and enabled dialog of the family on `root`'s thread, which is the
+// innermost one the player works in (owned windows always lie above their
+// owners); `root` itself when no other dialog of the family is in use.
+HWND FrontDialogOfFamily(HWND root);
+
+// Disables every enabled window of a family for as long as a modal dialog
+// runs, and enables exactly those again afterwards: windows that were
+// disabled already (by a modal dialog beneath) stay disabled.
+class DisabledFamily {
+ public:
+  DisabledFamily() = default;
+  DisabledFamily(const DisabledFamily&) = delete;
+  DisabledFamily& operator=(const DisabledFamily&) = delete;
+  ~DisabledFamily() { Restore(); }
+
+  // Disables the family of `owner`; nothing for no owner.
+  void Disable(HWND owner);
+  void Restore();
+
+ private:
+  std::vector<HWND> disabled_;
+};
+
+}  // namespace classlib
