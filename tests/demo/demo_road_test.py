@@ -65,7 +65,7 @@ def main():
         for host in "ABCD":
             os.symlink(os.path.join(tree, "www", host, "sample"), os.path.join(hosts, host))
         with open(os.path.join(tree, "stale.txt"), encoding="utf-8") as f:
-            stale = f.read().split()
+            stale = f.read().splitlines()
         check(len(stale) > 5, "the installation is stale before the run (%d files)" % len(stale))
         # Names as Chinese publishers write them must be fetched too; the GBK
         # form of 誠 ends in the byte of "\".

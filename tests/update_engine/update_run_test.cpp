@@ -174,7 +174,10 @@ class UpdateRunTest : public ::testing::Test {
 
   void ExpectInstalled(const std::string& scenario, const std::vector<std::wstring>& files) {
     for (const std::wstring& file : files) {
-      EXPECT_EQ(Release(scenario, file), ReadFileBytes(Local(file))) << std::string(file.begin(), file.end());
+      SCOPED_TRACE(testing::PrintToString(file));
+      const std::string published = Release(scenario, file);
+      EXPECT_FALSE(published.empty()) << "the release lacks the file";
+      EXPECT_EQ(published, ReadFileBytes(Local(file)));
     }
   }
 

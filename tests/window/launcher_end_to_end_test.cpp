@@ -77,7 +77,9 @@ TEST(LauncherEndToEnd, UpdatesFromItsWindowAndStartsTheGame) {
                               L"res/r1.pak", L"res/r2.pak", L"res/r3.pak", L"ui/誠意.png", L"data/淺色/背景 图.map",
                               L"数据/新 文件.dat", L"res/謀略 包.pak", L"res/资源.pak"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(file)));
-    EXPECT_EQ(ReadFileBytes(install + file), ReadFileBytes(release + file));
+    const std::string published = ReadFileBytes(release + file);
+    EXPECT_FALSE(published.empty()) << "the release lacks the file";
+    EXPECT_EQ(ReadFileBytes(install + file), published);
   }
   // The zone list came from the zone-list server.
   EXPECT_TRUE(FileExists(install + L"zone_info.xml"));
