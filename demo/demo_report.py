@@ -13,7 +13,8 @@ listed are those of host A's digest list (hashfile.ini of its version) and
 its resource list (UpgradeResList.ini). PUBLISHED, when given, is the folder
 of the files as published, whose bytes every installed file must have.
 RESULT is what launcher_demo wrote; ACCESS_LOG holds nginx's lines
-"body_bytes_sent status uri".
+"body_bytes_sent status range uri" (the uri last: it may hold blanks).
+The lists are in code page 936, as publishers write them.
 """
 import hashlib
 import json
@@ -23,6 +24,8 @@ import subprocess
 import sys
 import tempfile
 
+# The code page of the update lists.
+LIST_ENCODING = "cp936"
 # The download client reads at most 4096 bytes, then waits up to 10 ms: the
 # rate that bounds one worker; the update downloads with ten.
 WORKER_BYTES_PER_SECOND = 4096 / 0.010
@@ -70,7 +73,7 @@ def listed(hosts):
     version = re.search(r"<lastversionnum>(.*?)</lastversionnum>", text).group(1)
     res_version = re.search(r"<lastresversionnum>(.*?)</lastresversionnum>", text).group(1)
     entries = {}
-    with open(os.path.join(base, version, "hashfile.ini"), encoding="utf-8", errors="replace") as f:
+    with open(os.path.join(base, version, "hashfile.ini"), encoding=LIST_ENCODING, errors="replace") as f:
         for line in f.read().splitlines():
             if "=" in line and not line.startswith("["):
                 key, _, digest = line.partition("=")
@@ -78,7 +81,7 @@ def listed(hosts):
     resources = []
     if "UpgradeResList.ini" in entries:
         package = os.path.join(base, version, "UpgradeResList.ini")
-        resources = [p for p in unpack(package).decode("utf-8", "replace").splitlines() if p.strip()]
+        resources = [p for p in unpack(package).decode(LIST_ENCODING, "replace").splitlines() if p.strip()]
     return entries, resources, version, res_version
 
 
@@ -123,12 +126,12 @@ def fetched_bytes(access_log):
     taken in."""
     taken = sent = requests = 0
     probes = {}  # uri -> body bytes of its probe, not yet followed up
-    with open(access_log) as f:
+    with open(access_log, encoding="utf-8", errors="replace") as f:
         for line in f:
-            parts = line.split()
-            if len(parts) < 3 or not parts[0].isdigit():
+            parts = line.rstrip("\n").split(" ", 3)
+            if len(parts) < 4 or not parts[0].isdigit():
                 continue
-            body, uri, ranges = int(parts[0]), parts[2], (parts[3] if len(parts) > 3 else "").strip('"')
+            body, ranges, uri = int(parts[0]), parts[2].strip('"'), parts[3]
             sent += body
             requests += 1
             if ranges in ("bytes=0-", "-", ""):

@@ -103,7 +103,7 @@ rm -f "$install/System/Pelmora.command_line.txt"
 python3 demo/demo_report.py snapshot "$release" "$install" "$work/before.json"
 
 say "serving the release on 127.0.0.1:${hosts[0]} to ${hosts[3]} (after any test run that serves them)"
-start_nginx --workers 2 --access-log "$work/access.log" '$body_bytes_sent $status $uri "$http_range"' \
+start_nginx --workers 2 --access-log "$work/access.log" '$body_bytes_sent $status "$http_range" $uri' \
   "${hosts[0]}" "$release/A" "${hosts[1]}" "$release/B" "${hosts[2]}" "$release/C" "${hosts[3]}" "$release/D"
 
 if [ $headless = 0 ] && [ -n "${DISPLAY:-}" ]; then

@@ -71,22 +71,30 @@ std::wstring SchemeOf(const std::wstring& reference) {
 
 }  // namespace
 
-std::wstring EscapeUrl(const std::wstring& url) {
-  const std::string ansi = ToAnsi(url);
-  if (ansi.empty() || ansi.size() > kMaxUrlBytes) return std::wstring();
+std::wstring EscapeUrl(const std::wstring& url) { return EscapeUrl(url, kAnsiCodePage); }
+
+std::wstring EscapeUrl(const std::wstring& url, std::uint32_t codePage) {
   std::size_t pathStart = 0;
-  const std::size_t scheme = ansi.find("://");
-  if (scheme != std::string::npos) {
-    pathStart = ansi.find_first_of("/\\", scheme + 3);
-    if (pathStart == std::string::npos) pathStart = ansi.size();
+  const std::size_t scheme = url.find(L"://");
+  if (scheme != std::wstring::npos) {
+    pathStart = url.find_first_of(L"/\\", scheme + 3);
+    if (pathStart == std::wstring::npos) pathStart = url.size();
   }
+  // The separators are turned on the wide text: in the narrow form a 0x5C
+  // byte may be the second byte of a double-byte character (GBK 誠 is
+  // D5 5C), which must reach the server as %5C, not split the name.
+  std::wstring slashed = url;
+  for (std::size_t i = pathStart; i < slashed.size(); ++i) {
+    if (slashed[i] == L'\\') slashed[i] = L'/';
+  }
+  const std::string ansi = ToCodePage(slashed, codePage);
+  if (ansi.empty() || ansi.size() > kMaxUrlBytes) return std::wstring();
+  const std::size_t ansiPathStart = ToCodePage(slashed.substr(0, pathStart), codePage).size();
   static const char kHex[] = "0123456789ABCDEF";
-  std::string escaped = ansi.substr(0, pathStart);
-  for (std::size_t i = pathStart; i < ansi.size(); ++i) {
+  std::string escaped = ansi.substr(0, ansiPathStart);
+  for (std::size_t i = ansiPathStart; i < ansi.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(ansi[i]);
-    if (c == '\\') {
-      escaped += '/';
-    } else if (StaysUnescaped(c)) {
+    if (StaysUnescaped(c)) {
       escaped += char(c);
     } else {
       escaped += '%';
@@ -95,7 +103,7 @@ std::wstring EscapeUrl(const std::wstring& url) {
     }
   }
   if (escaped.size() > kMaxUrlBytes) return std::wstring();
-  return FromAnsi(escaped);
+  return FromCodePage(escaped, codePage);
 }
 
 bool ParseUrl(const std::wstring& url, UrlParts* parts) {

@@ -7,14 +7,18 @@
 // Longest ANSI form of an address, and longest escaped address, accepted.
 constexpr std::size_t kMaxUrlBytes = 1023;
 
-// Escapes the path part of an address (from the first "/" after "://" on;
-// the whole text when it has no "://"): a backslash becomes "/"; letters,
-// digits, ".", "/", ":" and "_" stay; every other byte of the ANSI form
-// becomes "%" and two upper-case hexadecimal digits. Scheme, host and port
-// are left as written, so host names with "-" still resolve. Empty when the
-// address or its escaped form is longer than kMaxUrlBytes or cannot be
-// converted.
+// Escapes the path part of an address (from the first "/" or "\" after
+// "://" on; the whole text when it has no "://"): a backslash character
+// becomes "/"; letters, digits, ".", "/", ":" and "_" stay; every other byte
+// of the ANSI form becomes "%" and two upper-case hexadecimal digits, so a
+// 0x5C byte inside a double-byte character becomes %5C. Scheme, host and
+// port are left as written, so host names with "-" still resolve. Empty
+// when the address or its escaped form is longer than kMaxUrlBytes or
+// cannot be converted.
 std::wstring EscapeUrl(const std::wstring& url);
+// The same with the narrow form taken in `codePage` instead of the system
+// ANSI code page.
+std::wstring EscapeUrl(const std::wstring& url, std::uint32_t codePage);
 
 struct UrlParts {
   std::wstring text;  // the address without blanks at its ends

@@ -64,9 +64,14 @@ def main():
         os.makedirs(hosts)
         for host in "ABCD":
             os.symlink(os.path.join(tree, "www", host, "sample"), os.path.join(hosts, host))
-        with open(os.path.join(tree, "stale.txt")) as f:
-            stale = f.read().split()
+        with open(os.path.join(tree, "stale.txt"), encoding="utf-8") as f:
+            stale = f.read().splitlines()
         check(len(stale) > 5, "the installation is stale before the run (%d files)" % len(stale))
+        # Names as Chinese publishers write them must be fetched too; the GBK
+        # form of 誠 ends in the byte of "\".
+        chinese = [key for key in stale if not key.isascii()]
+        check(any("誠" in key for key in chinese) and any(" " in key for key in chinese),
+              "files with Chinese names and blanks are stale before the run (%s)" % ", ".join(chinese))
 
         env = dict(os.environ, BREVANIX_BUILD_DIR=BUILD)
         run = subprocess.run(["bash", os.path.join(ROOT, "scripts", "demo.sh"), "--no-setup", "--no-build",

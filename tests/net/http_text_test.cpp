@@ -2,32 +2,62 @@
 // targets, reply header fields and what the download does with a reply.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
+#include "ansi_text.h"
 #include "download_result.h"
 #include "http_reply.h"
 #include "http_request.h"
 #include "http_response.h"
 #include "http_url.h"
 
-TEST(EscapeUrl, EscapesThePathOnlyByteByByte) {
-  struct Case {
-    const wchar_t* url;
-    const wchar_t* escaped;
-  } const cases[] = {
-      {L"http://cdn-1.example.com:8080/a b/c-d~e.7z", L"http://cdn-1.example.com:8080/a%20b/c%2Dd%7Ee.7z"},
-      {L"http://h/q?x=1&y=%", L"http://h/q%3Fx%3D1%26y%3D%25"},
-      {L"http://h\\dir\\file_1.TXT", L"http://h/dir/file_1.TXT"},
-      {L"http://host-name", L"http://host-name"},
-      {L"http://h/\x00B0", L"http://h/%B0"},  // ANSI code page 1252 here
-  };
-  for (const Case& c : cases) {
+namespace {
+
+struct EscapeCase {
+  const wchar_t* url;
+  const wchar_t* escaped;
+};
+
+void ExpectEscapes(std::initializer_list<EscapeCase> cases, std::uint32_t codePage) {
+  for (const EscapeCase& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.url)));
-    EXPECT_EQ(EscapeUrl(c.url), c.escaped);
+    EXPECT_EQ(EscapeUrl(c.url, codePage), c.escaped);
   }
+}
+
+}  // namespace
+
+TEST(EscapeUrl, EscapesThePathOnlyByteByByte) {
+  ExpectEscapes({{L"http://cdn-1.example.com:8080/a b/c-d~e.7z", L"http://cdn-1.example.com:8080/a%20b/c%2Dd%7Ee.7z"},
+                 {L"http://h/q?x=1&y=%", L"http://h/q%3Fx%3D1%26y%3D%25"},
+                 {L"http://h\\dir\\file_1.TXT", L"http://h/dir/file_1.TXT"},
+                 {L"http://host-name", L"http://host-name"},
+                 {L"http://h/\x00B0", L"http://h/%B0"}},  // ANSI code page 1252 here
+                kAnsiCodePage);
   EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(1014, L'a')).size(), 1023u);
   EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(1015, L'a')), L"");
   EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(400, L' ')), L"");  // escaped form too long
+}
+
+// The players' code page 936: names of the GBK extension whose second byte
+// is 0x5C (誠 D5 5C, 淺 9C 5C, 謀 D6 5C) keep that byte as %5C; only a
+// backslash character separates folders.
+TEST(EscapeUrl, SplitsFoldersOnlyAtBackslashCharactersUnderCodePage936) {
+  ExpectEscapes(
+      {{L"http://h/v2/data/\x6570\x636E/\x80CC\x666F.map", L"http://h/v2/data/%CA%FD%BE%DD/%B1%B3%BE%B0.map"},
+       {L"http://h/v2/ui/\x8AA0\x610F.png", L"http://h/v2/ui/%D5%5C%D2%E2.png"},
+       {L"http://h/v2/ui\\\x8AA0\x610F.png", L"http://h/v2/ui/%D5%5C%D2%E2.png"},
+       {L"http://h\\data\\\x6DFA\x8272\\\x80CC\x666F.map", L"http://h/data/%9C%5C%C9%AB/%B1%B3%BE%B0.map"},
+       {L"http://h/\x8B00\\\x8956", L"http://h/%D6%5C/%D2%5C"},
+       {L"http://h/sound/\x4E3B\x9898 \x66F2.ogg", L"http://h/sound/%D6%F7%CC%E2%20%C7%FA.ogg"},
+       {L"http://h/docs/read me.txt", L"http://h/docs/read%20me.txt"},
+       {L"http://cdn-1.example.com:8080/a b\\c-d~e.7z", L"http://cdn-1.example.com:8080/a%20b/c%2Dd%7Ee.7z"},
+       {L"\x8AA0\\x", L"%D5%5C/x"}},
+      936);
+  // Each double-byte character takes six characters escaped.
+  EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(169, L'\x8AA0'), 936).size(), 1023u);
+  EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(170, L'\x8AA0'), 936), L"");
 }
 
 TEST(ParseUrl, AcceptsHttpAndFtpWithHostPortAndPath) {

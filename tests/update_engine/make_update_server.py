@@ -12,6 +12,13 @@ its relative path without extension. Scenario <s> uses the bases
   update   id 1: A/<s>/vokl_mini/exefile     id 2: B/<s>/vokl_mini/exefile
   resource id 1: C/<s>/vokl_mini/           id 2: D/<s>/vokl_mini/
 
+The lists (hashfile.ini, UpgradeResList.ini, FullPathHash.ini, Resource.ini)
+are written as the publisher's tools write them, in code page 936 (GBK).
+Names outside ASCII: the published files and an installation carry them as
+Wine shows them to Windows programs (UTF-8 on disk); the served packages
+carry the GBK bytes, because nginx looks up the bytes that the launcher's
+escaped request names (%D5%5C%D2%E2 is the file D5 5C D2 E2).
+
 --sample makes only the scenario "sample": a game-like release of SIZE
 (small, medium, large or FILES:MIB) with a zone list of three zones on hosts
 A and B (vokl_mini/serverlist/zone_info.xml and its SHA-1 file). With
@@ -19,20 +26,23 @@ A and B (vokl_mini/serverlist/zone_info.xml and its SHA-1 file). With
 self-update road). With --install it also makes a stale installation in DIR:
 current, outdated and missing files of the release, local.ini, and
 System/FullPathHash.ini with the published resources' digests; the published
-files that DIR lacks or holds outdated are listed in OUT/stale.txt.
+files that DIR lacks or holds outdated are listed in OUT/stale.txt (UTF-8).
 """
+import argparse
 import hashlib
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
-OUT = sys.argv[1]
 VERSION = "v2"
 RES_VERSION = "r7"
+# The code page of the lists on players' machines.
+LIST_ENCODING = "cp936"
 rng = random.Random(6)
 
 
@@ -58,20 +68,35 @@ def write(path, data):
         f.write(data)
 
 
+def list_text(lines):
+    """A list file's bytes: lines ended by CR LF, in the lists' code page."""
+    return ("\r\n".join(lines) + "\r\n").encode(LIST_ENCODING)
+
+
 def package(name, data, inner_folder="", level=5):
     """A 7z archive holding `data` as `name`, optionally inside a folder."""
     with tempfile.TemporaryDirectory() as work:
         inner = os.path.join(work, "in")
         write(os.path.join(inner, inner_folder, name), data)
         archive = os.path.join(work, "p.7z")
+        # 7zz reads the names on disk in the locale's encoding: UTF-8, so
+        # that the archive stores Chinese names as such.
         subprocess.run(["7zz", "a", "-t7z", "-mx=%d" % level, "-mmt=1", "-bd", "-bso0", "-bsp0", archive, "."],
-                       cwd=inner, check=True)
+                       cwd=inner, check=True, env=dict(os.environ, LC_ALL="C.UTF-8"))
         with open(archive, "rb") as f:
             return f.read()
 
 
-def url_path(relative):
-    return relative.replace("\\", "/")
+def served_path(folder, relative):
+    """Where nginx finds the package of a listed path under `folder`: the
+    path's bytes in the lists' code page, which is what the launcher's
+    escaped request decodes to."""
+    return os.path.join(os.fsencode(folder), relative.replace("\\", "/").encode(LIST_ENCODING))
+
+
+def release_path(folder, relative):
+    """A published or installed file of a listed path under `folder`."""
+    return os.path.join(folder, relative.replace("\\", "/"))
 
 
 class Scenario:
@@ -92,14 +117,14 @@ class Scenario:
     def add(self, key, data, empty_digest=False, inner_folder=""):
         self.update_files.append((key, data, empty_digest, inner_folder))
 
-    def build(self):
-        release = os.path.join(OUT, "release", self.name)
+    def build(self, out):
+        release = os.path.join(out, "release", self.name)
         lines = ["[HASH]"]
         packages = {}
         jobs = {}
         with ThreadPoolExecutor(max_workers=os.cpu_count() or 4) as pool:
             for key, data, empty_digest, inner in self.update_files:
-                write(os.path.join(release, key.replace("\\", "/")), data)
+                write(release_path(release, key), data)
                 lines.append("%s=%s" % (key, "" if empty_digest else md5(data)))
                 name = key.replace("\\", "/").split("/")[-1]
                 packed = self.package_override.get(key, data)
@@ -108,33 +133,33 @@ class Scenario:
                 packages[key] = job.result()
         if self.resource_files or self.resource_lines is not None:
             res_lines = [p for p, _ in self.resource_files] + (self.resource_lines or [])
-            listing = ("\r\n".join(res_lines) + "\r\n").encode()
+            listing = list_text(res_lines)
             key = "UpgradeResList.ini"
             write(os.path.join(release, key), listing)
             lines.append("%s=%s" % (key, md5(listing)))
             packages[key] = package(key, listing)
         for key, digest in self.extra_keys:
             lines.append("%s=%s" % (key, digest))
-        hashfile = ("\r\n".join(lines) + "\r\n").encode()
+        hashfile = list_text(lines)
         write(os.path.join(release, "hashfile.ini"), hashfile)
         version = ("<?xml version=\"1.0\"?>\r\n<lastversionnum>%s</lastversionnum>\r\n"
                    "<lastresversionnum>%s</lastresversionnum>\r\n<hashfilehash>%s</hashfilehash>\r\n"
                    % (VERSION, RES_VERSION, hashlib.sha1(hashfile).hexdigest())).encode()
         for host in self.update_hosts:
-            base = os.path.join(OUT, "www", host, self.name, "vokl_mini", "exefile")
+            base = os.path.join(out, "www", host, self.name, "vokl_mini", "exefile")
             write(os.path.join(base, "current_version.xml"), version)
             write(os.path.join(base, VERSION, "hashfile.ini"), self.list_mangle.get(host, lambda b: b)(hashfile))
             for key, data in packages.items():
                 if host in self.missing_on.get(key, ""):
                     continue
                 data = self.mangle.get(key, lambda b: b)(data)
-                write(os.path.join(base, VERSION, url_path(key)), data)
+                write(served_path(os.path.join(base, VERSION), key), data)
         for path, data in self.resource_files:
-            write(os.path.join(release, path.replace("\\", "/")), data)
+            write(release_path(release, path), data)
             name = path.replace("\\", "/").split("/")[-1]
             packed = package(name, data)
             for host in self.resource_hosts:
-                write(os.path.join(OUT, "www", host, self.name, "vokl_mini", RES_VERSION, url_path(path)), packed)
+                write(served_path(os.path.join(out, "www", host, self.name, "vokl_mini", RES_VERSION), path), packed)
 
 
 def happy_like(name):
@@ -152,6 +177,17 @@ def happy_like(name):
     return s
 
 
+def with_chinese_names(s):
+    """Adds names as Chinese publishers write them: GB2312 characters, GBK
+    extension characters whose second byte is 0x5C (誠 D5 5C, 淺 9C 5C,
+    謀 D6 5C), blanks, "\\" and "/" as separators; in both passes."""
+    s.add("ui\\誠意.png", random_bytes(5000))
+    s.add("data/淺色/背景 图.map", text_bytes(3000))
+    s.add("数据\\新 文件.dat", text_bytes(1200))
+    s.resource_files += [("res/謀略 包.pak", text_bytes(4000)), ("res\\资源.pak", random_bytes(3000))]
+    return s
+
+
 SAMPLE_SIZES = {"small": (24, 3), "medium": (80, 24), "large": (500, 200)}
 
 # Zones and servers of the sample zone list: (zone id, zone name, servers),
@@ -163,7 +199,7 @@ SAMPLE_ZONES = [
 ]
 
 
-def write_zone_list(name):
+def write_zone_list(out, name):
     """zone_info.xml and zone_info_sha1.xml on the zone-list hosts A and B."""
     rows = ['<?xml version="1.0" encoding="utf-8"?>', "<ServerSection><ZoneList>"]
     for zone_id, zone_name, servers in SAMPLE_ZONES:
@@ -179,14 +215,15 @@ def write_zone_list(name):
     listing = ("\r\n".join(rows) + "\r\n").encode()
     digest = ('<?xml version="1.0"?>\r\n<sha1>%s</sha1>\r\n' % hashlib.sha1(listing).hexdigest().upper()).encode()
     for host in "AB":
-        folder = os.path.join(OUT, "www", host, name, "vokl_mini", "serverlist")
+        folder = os.path.join(out, "www", host, name, "vokl_mini", "serverlist")
         write(os.path.join(folder, "zone_info.xml"), listing)
         write(os.path.join(folder, "zone_info_sha1.xml"), digest)
 
 
 def sample_release(size, new_launcher):
     """A game-like release: maps, models, textures and sounds of mixed sizes,
-    the game's settings, and resource packs that UpgradeResList.ini names."""
+    the game's settings, resource packs that UpgradeResList.ini names, and a
+    few files with Chinese names and blanks."""
     count, mib = SAMPLE_SIZES[size] if size in SAMPLE_SIZES else map(int, size.split(":"))
     s = Scenario("sample")
     s.level = 1
@@ -206,22 +243,31 @@ def sample_release(size, new_launcher):
             s.add("%s/%s%03d.%s" % (folder, kinds[folder].upper()[0] + kinds[folder][1:], i, kinds[folder]), data)
     s.add("System\\Default.ini", b"[Video]\r\nWidth=1280\r\nHeight=720\r\n[Audio]\r\nMusic=80\r\n")
     s.add("docs/readme.txt", text_bytes(2000))
+    s.add("docs/read me first.txt", text_bytes(800))
+    s.add("ui\\誠意.png", text_bytes(6000))
+    s.add("data/maps/淺色\\背景.map", os.urandom(20000))
+    s.add("sound/music/主题 曲.ogg", os.urandom(30000))
+    s.resource_files.append(("res/资源 包.pak", os.urandom(10000)))
     if new_launcher:
         with open(new_launcher, "rb") as f:
             s.add("Brevanix.exe", f.read())
     return s
 
 
-def write_stale_installation(s, install):
+def write_stale_installation(out, s, install):
     """Every third published file current, every third outdated, every third
-    missing (most missing in a large release: 90 of 100), and the local
-    state files a player's installation has. Writes OUT/stale.txt."""
+    missing (most missing in a large release: 90 of 100; files with names
+    outside ASCII always outdated or missing, so that each is fetched), and
+    the local state files a player's installation has. Writes
+    OUT/stale.txt."""
     published = [(k, d) for k, d, _, _ in s.update_files if k != "Brevanix.exe"] + s.resource_files
     mostly_missing = len(published) > 300
     stale = []
     for i, (key, data) in enumerate(published):
-        path = os.path.join(install, key.replace("\\", "/"))
+        path = release_path(install, key)
         kind = (i % 20 if mostly_missing else i % 3)
+        if not key.isascii():
+            kind = 1 + i % 2
         if kind == 0:
             write(path, data)  # current
         elif kind == 1:
@@ -230,27 +276,15 @@ def write_stale_installation(s, install):
         else:
             stale.append(key)  # missing
     digests = ["[Resources]"] + ["%s=%s" % (p, md5(d)) for p, d in s.resource_files]
-    write(os.path.join(install, "System", "FullPathHash.ini"), ("\r\n".join(digests) + "\r\n").encode())
+    write(os.path.join(install, "System", "FullPathHash.ini"), list_text(digests))
     write(os.path.join(install, "local.ini"), b"[ServerSection]\r\nLastZoneId=1\r\nLastServerId=11\r\n")
-    with open(os.path.join(OUT, "stale.txt"), "w") as f:
+    with open(os.path.join(out, "stale.txt"), "w", encoding="utf-8") as f:
         f.write("".join(key + "\n" for key in stale))
 
 
-def main_sample(arguments):
-    options = dict(zip(arguments[0::2], arguments[1::2]))
-    shutil.rmtree(OUT, ignore_errors=True)
-    s = sample_release(options["--sample"], options.get("--new-launcher"))
-    s.build()
-    write_zone_list(s.name)
-    if "--install" in options:
-        write_stale_installation(s, options["--install"])
-
-
-def main():
-    if len(sys.argv) > 2 and sys.argv[2].startswith("--"):
-        main_sample(sys.argv[2:])
-        return
-    shutil.rmtree(OUT, ignore_errors=True)
+def test_scenarios(bench_files, bench_mib):
+    """The update engine tests' scenarios, and with both numbers the
+    benchmark's tree of that many files and MiB."""
     scenarios = [happy_like("happy")]
 
     s = happy_like("notfound")  # host A lacks one package; B has it
@@ -309,8 +343,12 @@ def main():
                         ("res/r3.pak", text_bytes(700)), ("res/big.slow", random_bytes(1024 * 1024))]
     digests = ["[Resources]"] + ["%s=%s|%s" % (p.replace("\\", "/").split("/")[-1].split(".")[0], p, md5(d))
                                  for p, d in s.resource_files]
-    s.add("system/resource.ini", ("\r\n".join(digests) + "\r\n").encode())
+    s.add("system/resource.ini", list_text(digests))
     scenarios.append(s)
+
+    # The happy road with Chinese names in both passes (the launcher's end
+    # to end test serves this one).
+    scenarios.append(with_chinese_names(happy_like("chinese")))
 
     # The start-up tests' self-update chain: the new launcher is a program
     # that runs (UPDATE_SELF_LAUNCHER names it).
@@ -323,19 +361,75 @@ def main():
         s.resource_files = [("res/r1.pak", text_bytes(3000))]
         scenarios.append(s)
 
-    if len(sys.argv) > 3:
+    if bench_files is not None:
         s = Scenario("bench")  # many files of mixed sizes
         s.level = 1
         s.update_hosts = "A"
-        count, total = int(sys.argv[2]), int(sys.argv[3]) * 1024 * 1024
-        weights = [rng.choice([1, 1, 1, 4, 16, 64]) for _ in range(count)]
-        unit = total / sum(weights)
+        weights = [rng.choice([1, 1, 1, 4, 16, 64]) for _ in range(bench_files)]
+        unit = bench_mib * 1024 * 1024 / sum(weights)
         for i, w in enumerate(weights):
             s.add("bench/f%03d/file%04d.bin" % (i % 23, i), os.urandom(max(1, int(w * unit))))
         scenarios.append(s)
-
-    for s in scenarios:
-        s.build()
+    return scenarios
 
 
-main()
+def sample_size(text):
+    if text in SAMPLE_SIZES or re.fullmatch(r"[1-9][0-9]*:[1-9][0-9]*", text):
+        return text
+    raise argparse.ArgumentTypeError("%r is not small, medium, large or FILES:MIB" % text)
+
+
+def count(text):
+    if re.fullmatch(r"[1-9][0-9]*", text):
+        return int(text)
+    raise argparse.ArgumentTypeError("%r is not a positive whole number" % text)
+
+
+def parse_arguments(arguments):
+    parser = argparse.ArgumentParser(
+        prog="make_update_server.py",
+        usage="%(prog)s [-h] OUT [BENCH_FILES BENCH_MIB]\n"
+              "       %(prog)s [-h] OUT --sample SIZE [--new-launcher FILE] [--install DIR]",
+        description="Generates the update servers' trees (OUT/www/{A,B,C,D}) and the published files "
+                    "(OUT/release) for the update engine tests, or the demo's sample release. OUT is "
+                    "emptied first.")
+    parser.add_argument("out", metavar="OUT", help="the folder to generate (removed first)")
+    parser.add_argument("bench_files", metavar="BENCH_FILES", nargs="?", type=count,
+                        help="with BENCH_MIB: also the benchmark's scenario \"bench\" of this many files")
+    parser.add_argument("bench_mib", metavar="BENCH_MIB", nargs="?", type=count,
+                        help="the benchmark scenario's size in MiB")
+    parser.add_argument("--sample", metavar="SIZE", type=sample_size,
+                        help="only the demo's scenario \"sample\": small, medium, large or FILES:MIB")
+    parser.add_argument("--new-launcher", metavar="FILE",
+                        help="with --sample: the release also brings FILE as the new Brevanix.exe")
+    parser.add_argument("--install", metavar="DIR",
+                        help="with --sample: also a stale installation in DIR (its stale files in OUT/stale.txt)")
+    options = parser.parse_args(arguments)
+    if (options.bench_files is None) != (options.bench_mib is None):
+        parser.error("BENCH_FILES and BENCH_MIB go together")
+    if options.sample is None and (options.new_launcher or options.install):
+        parser.error("--new-launcher and --install need --sample")
+    if options.sample is not None and options.bench_files is not None:
+        parser.error("--sample makes no benchmark scenario")
+    if options.new_launcher and not os.path.isfile(options.new_launcher):
+        parser.error("--new-launcher: no file %s" % options.new_launcher)
+    return options
+
+
+def main(arguments):
+    options = parse_arguments(arguments)
+    out = options.out
+    shutil.rmtree(out, ignore_errors=True)
+    if options.sample is not None:
+        s = sample_release(options.sample, options.new_launcher)
+        s.build(out)
+        write_zone_list(out, s.name)
+        if options.install:
+            write_stale_installation(out, s, options.install)
+        return
+    for s in test_scenarios(options.bench_files, options.bench_mib):
+        s.build(out)
+
+
+if __name__ == "__main__":
+    main(sys.argv[1:])

@@ -6,7 +6,9 @@
 # The program finds in its environment:
 #   UPDATE_E2E_PORTS    ports of hosts A,B,C,D, then one port nobody listens on
 #   UPDATE_E2E_RELEASE  the published files, one folder per scenario (Windows path)
-#   UPDATE_E2E_LOG      nginx's access log: "port uri status range" per line
+#   UPDATE_E2E_LOG      nginx's access log: "port status range uri" per line
+#                       (the uri last: decoded, it may hold blanks)
+# The program runs as on players' machines, with ANSI code page 936.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -18,7 +20,7 @@ python3 "$here/make_update_server.py" "$work/tree" ${UPDATE_BENCH_FILES:-} ${UPD
 
 # Four hosts and one port that refuses connections.
 read -r -a ports <<<"$(free_ports 5)"
-start_nginx --workers 2 --access-log "$work/access.log" '$server_port $uri $status $http_range' \
+start_nginx --workers 2 --access-log "$work/access.log" '$server_port $status $http_range $uri' \
   --location '~ \.slow$ { limit_rate 32k; }' \
   "${ports[0]}" "$work/tree/www/A" "${ports[1]}" "$work/tree/www/B" \
   "${ports[2]}" "$work/tree/www/C" "${ports[3]}" "$work/tree/www/D"
@@ -26,4 +28,5 @@ start_nginx --workers 2 --access-log "$work/access.log" '$server_port $uri $stat
 export UPDATE_E2E_PORTS="${ports[0]},${ports[1]},${ports[2]},${ports[3]},${ports[4]}"
 export UPDATE_E2E_RELEASE="$(windows_path "$work/tree/release")\\"
 export UPDATE_E2E_LOG="$(windows_path "$work/access.log")"
+export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 run_in_wine "$@"

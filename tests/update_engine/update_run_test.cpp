@@ -174,7 +174,10 @@ class UpdateRunTest : public ::testing::Test {
 
   void ExpectInstalled(const std::string& scenario, const std::vector<std::wstring>& files) {
     for (const std::wstring& file : files) {
-      EXPECT_EQ(Release(scenario, file), ReadFileBytes(Local(file))) << std::string(file.begin(), file.end());
+      SCOPED_TRACE(testing::PrintToString(file));
+      const std::string published = Release(scenario, file);
+      EXPECT_FALSE(published.empty()) << "the release lacks the file";
+      EXPECT_EQ(published, ReadFileBytes(Local(file)));
     }
   }
 
@@ -241,6 +244,42 @@ TEST_F(UpdateRunTest, BringsTheInstallationUpToDateFetchingEachPackageOnce) {
   EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
   for (const LoggedRequest& request : Servers().RequestsSince(second, "happy")) {
     EXPECT_EQ("/happy/vokl_mini/exefile/current_version.xml", request.uri);
+  }
+}
+
+// Names as Chinese publishers write them, in lists in code page 936: 誠 (D5 5C)
+// and 淺 (9C 5C) hold the byte of "\" in their GBK form, which must reach the
+// server escaped as part of the name; the server's files carry the GBK bytes.
+TEST_F(UpdateRunTest, FetchesFilesWithChineseNamesInBothPasses) {
+  ASSERT_EQ(936u, GetACP()) << "run through run_with_update_servers.sh, which gives the players' code page";
+  Servers().UseScenario("chinese");
+  MakeInstallation("chinese");
+  WriteFile(Local(L"数据/新 文件.dat"), "an older build");
+  const std::size_t mark = Servers().LogMark();
+
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  ExpectInstalled("chinese", kHappyFiles);
+  ExpectInstalled("chinese", {L"ui/誠意.png", L"data/淺色/背景 图.map", L"数据/新 文件.dat", L"res/謀略 包.pak",
+                              L"res/资源.pak"});
+  ExpectNoPackagesLeft();
+
+  // nginx logs the decoded path with every byte outside ASCII and "\" as \xHH.
+  std::map<std::string, int> statuses;
+  for (const LoggedRequest& request : Servers().RequestsSince(mark, "chinese")) statuses[request.uri] = request.status;
+  const char* const packages[] = {
+      "/chinese/vokl_mini/exefile/v2/ui/\\xD5\\x5C\\xD2\\xE2.png",
+      "/chinese/vokl_mini/exefile/v2/data/\\x9C\\x5C\\xC9\\xAB/\\xB1\\xB3\\xBE\\xB0 \\xCD\\xBC.map",
+      "/chinese/vokl_mini/exefile/v2/\\xCA\\xFD\\xBE\\xDD/\\xD0\\xC2 \\xCE\\xC4\\xBC\\xFE.dat",
+      "/chinese/vokl_mini/r7/res/\\xD6\\x5C\\xC2\\xD4 \\xB0\\xFC.pak",
+      "/chinese/vokl_mini/r7/res/\\xD7\\xCA\\xD4\\xB4.pak"};
+  for (const char* uri : packages) EXPECT_EQ(2, statuses[uri] / 100) << uri;  // 200, or 206 for a range
+  for (const auto& request : statuses) EXPECT_NE(404, request.second) << request.first;
+
+  // The installed files match the GBK list: a second run fetches nothing.
+  const std::size_t second = Servers().LogMark();
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  for (const LoggedRequest& request : Servers().RequestsSince(second, "chinese")) {
+    EXPECT_EQ("/chinese/vokl_mini/exefile/current_version.xml", request.uri);
   }
 }
 

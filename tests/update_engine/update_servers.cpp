@@ -60,8 +60,8 @@ std::vector<LoggedRequest> UpdateServers::RequestsSince(std::size_t mark, const 
   while (std::getline(lines, line)) {
     std::istringstream fields(line);
     LoggedRequest request;
-    fields >> request.port >> request.uri >> request.status;
-    std::getline(fields >> std::ws, request.range);
+    fields >> request.port >> request.status >> request.range;
+    std::getline(fields >> std::ws, request.uri);
     if (request.uri.compare(0, scenario.size() + 2, "/" + scenario + "/") == 0) requests.push_back(request);
   }
   return requests;

@@ -9,7 +9,7 @@
 
 struct LoggedRequest {
   std::uint16_t port = 0;
-  std::string uri;
+  std::string uri;  // decoded, as nginx logs it: bytes outside ASCII and "\" as \xHH
   int status = 0;
   std::string range;  // "-" when the request had none
 };

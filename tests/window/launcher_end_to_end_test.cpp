@@ -71,10 +71,15 @@ TEST(LauncherEndToEnd, UpdatesFromItsWindowAndStartsTheGame) {
   for (DWORD waited = 0; !FileExists(record) && waited < kUpdateWaitMs; waited += 50) Sleep(50);
   const std::string game = ReadFileBytes(record);
   EXPECT_NE(game.find("-updated -zone=Aster -host=127.0.0.1:7101"), std::string::npos) << game;
+  // Chinese names among them: the lists are in code page 936, and the GBK
+  // form of 誠 and 淺 ends in the byte of "\".
   for (const wchar_t* file : {L"data/a.dat", L"data/sub/b.dat", L"data/sub/deep/c.bin", L"system/ro.ini",
-                              L"res/r1.pak", L"res/r2.pak", L"res/r3.pak"}) {
-    SCOPED_TRACE(std::string(file, file + wcslen(file)));
-    EXPECT_EQ(ReadFileBytes(install + file), ReadFileBytes(release + file));
+                              L"res/r1.pak", L"res/r2.pak", L"res/r3.pak", L"ui/誠意.png", L"data/淺色/背景 图.map",
+                              L"数据/新 文件.dat", L"res/謀略 包.pak", L"res/资源.pak"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(file)));
+    const std::string published = ReadFileBytes(release + file);
+    EXPECT_FALSE(published.empty()) << "the release lacks the file";
+    EXPECT_EQ(ReadFileBytes(install + file), published);
   }
   // The zone list came from the zone-list server.
   EXPECT_TRUE(FileExists(install + L"zone_info.xml"));
