@@ -89,6 +89,7 @@ std::int32_t IDownload::Start(const std::wstring& url, Container* sink) {
   m_contentLength = 0;
   m_startTick = 0;
   m_connectFailures = m_receiveFailures = m_sendFailures = 0;
+  m_lowSpeed.Begin(m_lowSpeedLimit, GetTickCount());
   m_sink = sink;
   if (!m_stopEvent) m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (m_stopEvent) ResetEvent(m_stopEvent);

@@ -13,6 +13,7 @@
 
 #include "download_result.h"
 #include "http_url.h"
+#include "low_speed_guard.h"
 
 class Container;
 
@@ -54,6 +55,10 @@ class IDownload {
 
   void SetTimeouts(std::uint32_t receiveMs, std::uint32_t connectMs, std::uint32_t sendMs);
   void SetRetryLimits(std::uint32_t receive, std::uint32_t connect, std::uint32_t send);
+  // Ends the download with Error_LowSpeed once the server sends less than
+  // the limit asks; it holds across all requests and retries of the
+  // download. None after construction.
+  void SetLowSpeedLimit(const LowSpeedLimit& limit) { m_lowSpeedLimit = limit; }
   // Where the free-space check asks (tests replace the system's answer).
   void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpaceQuery = query; }
 
@@ -80,6 +85,7 @@ class IDownload {
   bool OpenUrl(const std::wstring& url);
   bool ParseUrl(const std::wstring& url);
   bool Stopped() const;
+  bool TooSlow() const { return m_lowSpeed.tooSlow(); }
   // Writes body bytes into the sink, never past the expected size or the
   // current reply's length, and counts them. On a failed write gives the
   // result: Error_DiskSpace for a full disk, else Error_Incomplete.
@@ -94,6 +100,9 @@ class IDownload {
   std::uint32_t m_receiveRetryLimit = 0;
   std::uint32_t m_connectRetryLimit = 0;
   std::uint32_t m_sendRetryLimit = 0;
+  LowSpeedLimit m_lowSpeedLimit;
+  // Runs from Start on: the probe's reads and then the transfer thread's.
+  LowSpeedGuard m_lowSpeed;
   UrlParts m_url;
   std::atomic<std::uint32_t> m_startTick{0};
   std::atomic<std::int32_t> m_received{0};

@@ -1,7 +1,7 @@
 // Result codes of a download. After a download has ended its last result is
 // one of Success_Download, Error_BadUrl, Error_Request, Error_CreateThread,
-// Error_BodyRequest, Error_Incomplete and Error_DiskSpace; the others are
-// recorded on the way.
+// Error_BodyRequest, Error_Incomplete, Error_DiskSpace and Error_LowSpeed;
+// the others are recorded on the way.
 #pragma once
 
 #include <cstdint>
@@ -19,4 +19,5 @@ enum DownloadResult : std::int32_t {
   Error_BodyRequest = 20,  // a request for the body failed
   Error_Incomplete = 21,   // the body ended, failed or was stopped early
   Error_DiskSpace = 24,    // the disk is too full for the body
+  Error_LowSpeed = 25,     // the server sent less than the low-speed limit asks
 };

@@ -88,7 +88,7 @@ bool CImplHttpDownload::SendAndReadHeader(char* buffer, std::int32_t* length, co
 
     std::string received;
     for (;;) {
-      const int got = m_socket->Recv(piece.data(), kBlockBytes, m_receiveTimeout);
+      const int got = Receive(piece.data(), kBlockBytes);
       if (got <= 0) break;
       AppendHeaderText(header, piece.data(), got);
       // The end may straddle two pieces: look from just before the new bytes.
@@ -104,6 +104,8 @@ bool CImplHttpDownload::SendAndReadHeader(char* buffer, std::int32_t* length, co
       }
       if (received.size() > kMaxResponseHeaderBytes) break;
     }
+    // Another attempt would meet the same server.
+    if (TooSlow()) return false;
     if (CheckRetry(Error_Recv)) continue;
     return false;
   }
@@ -116,6 +118,7 @@ bool CImplHttpDownload::SendRequest(char* buffer, std::int32_t* length) {
     std::wstring header;
     std::int32_t count = *length;
     if (!SendAndReadHeader(buffer, &count, request, &header)) {
+      if (TooSlow()) return false;  // the error text says why
       std::wstring text = L"request agent error , with req : " + request +
                           L"\nwith socket error : " + std::to_wstring(m_socket ? m_socket->lastError() : 0);
       if (text.size() > kMaxErrorTextChars) text.resize(kMaxErrorTextChars);
@@ -175,7 +178,7 @@ std::int32_t CImplHttpDownload::RequestHeader() {
   std::int32_t count = kBlockBytes;
   const bool answered = SendRequest(buffer, &count);
   m_socket->Close();
-  if (!answered) return Error_Request;
+  if (!answered) return TooSlow() ? Error_LowSpeed : Error_Request;
   const std::int32_t length = m_contentLength;
   if (!m_sink || count < length || m_replyRemaining < length) return Continue_Download;
   std::int32_t failure = Error_Incomplete;
@@ -187,14 +190,32 @@ std::int32_t CImplHttpDownload::Download() {
   EnsureSocket();
   char buffer[kBlockBytes];
   std::int32_t count = kBlockBytes;
-  if (!SendRequest(buffer, &count)) return Stopped() ? Error_Incomplete : Error_BodyRequest;
+  if (!SendRequest(buffer, &count)) return BodyRequestFailure();
   return ReceiveBody(buffer, count);
+}
+
+std::int32_t CImplHttpDownload::BodyRequestFailure() const {
+  // A stop that cut the request short ends the body like any stop.
+  if (Stopped()) return Error_Incomplete;
+  return TooSlow() ? Error_LowSpeed : Error_BodyRequest;
+}
+
+int CImplHttpDownload::Receive(char* buffer, std::int32_t size) {
+  std::uint32_t waitMs = m_receiveTimeout;
+  if (m_lowSpeed.AllowRead(GetTickCount(), &waitMs)) {
+    const int got = m_socket->Recv(buffer, size, waitMs);
+    if (m_lowSpeed.Count(got > 0 ? std::uint32_t(got) : 0, GetTickCount())) return got;
+  }
+  const LowSpeedLimit& limit = m_lowSpeed.limit();
+  SetErrorText(L"download too slow , less than " + std::to_wstring(limit.bytes) + L" bytes in " +
+               std::to_wstring(limit.periodMs) + L" ms from " + urlText());
+  return -1;
 }
 
 int CImplHttpDownload::ReadBodyPiece(char* buffer) {
   const std::int32_t size = std::min({kBlockBytes, m_expected - m_received, m_replyRemaining});
   if (size <= 0) return 0;
-  return m_socket->Recv(buffer, size, m_receiveTimeout);
+  return Receive(buffer, size);
 }
 
 std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t count) {
@@ -206,6 +227,7 @@ std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t coun
     m_receiveFailures = 0;
     int got = ReadBodyPiece(buffer);
     while (got <= 0) {
+      if (TooSlow() && !Stopped()) return Error_LowSpeed;
       // A broken read: ask for the rest on a new connection.
       if (Stopped() || !CheckRetry(Error_Recv)) return Error_Incomplete;
       const std::uint32_t failures = m_receiveFailures;
@@ -213,8 +235,7 @@ std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t coun
       std::int32_t resumed = kBlockBytes;
       const bool answered = SendRequest(buffer, &resumed);
       m_receiveFailures = failures;
-      // A stop that cut the request short ends the body like any stop.
-      if (!answered) return Stopped() ? Error_Incomplete : Error_BodyRequest;
+      if (!answered) return BodyRequestFailure();
       if (resumed > 0 && !StoreBody(buffer, resumed, &failure)) return failure;
       if (m_received >= m_expected) return Success_Download;
       // Bytes that came with the reply moved the body on: the failures so far

@@ -41,6 +41,13 @@ class CImplHttpDownload : public IDownload {
 
  private:
   void EnsureSocket();
+  // Reads from the connection within the receive time-out, cut short where
+  // the download would become too slow. The socket's answer (0 when the peer
+  // closed, -1 for a failure), or -1 once the download is too slow (the
+  // bytes of that read are then not used).
+  int Receive(char* buffer, std::int32_t size);
+  // Why a request for the body failed: stopped, too slow or not answered.
+  std::int32_t BodyRequestFailure() const;
   // Reads the next piece of the body: at most 4096 bytes, never past the
   // expected size or the current reply. 0 when nothing more may be read.
   int ReadBodyPiece(char* buffer);

@@ -136,6 +136,11 @@ bool AutoUpdater::DoUpdate() {
       m_control.SetStatus(kStatusDiskFull);
       return false;
     }
+    // Pass 1 would ask the same servers again.
+    if (result == PackageResult::TooSlow) {
+      m_control.SetStatus(kStatusDownloadTimedOut);
+      return false;
+    }
     if (result == PackageResult::Installed) m_updateFiles.erase(resourceList);
   }
   CompareResourceList();
@@ -195,9 +200,18 @@ bool AutoUpdater::DoUpdate() {
   return !resourcesFailed;
 }
 
+void AutoUpdater::NoteFetchResult(std::int32_t result) {
+  if (result != Error_LowSpeed) return;
+  LogError() << L"download too slow !code : " << result;
+  m_fetchTooSlow = true;
+}
+
 bool AutoUpdater::DoUpdateFallBack() {
+  // A server that sent too slowly is a download that timed out, not a
+  // version that is closed.
+  const std::int32_t refusal = m_fetchTooSlow ? kStatusDownloadTimedOut : kStatusVersionNotOpen;
   if (!PathExists(m_hashListPath)) {
-    m_control.StopUpdate(kStatusVersionNotOpen);
+    m_control.StopUpdate(refusal);
     return false;
   }
   CompareHashList();
@@ -205,7 +219,7 @@ bool AutoUpdater::DoUpdateFallBack() {
       !m_rejectedUpdateFiles.empty() ||
       std::any_of(m_updateFiles.begin(), m_updateFiles.end(), [](const std::wstring& p) { return !IsLauncherFile(p); });
   if (gameFileDiffers) {
-    m_control.StopUpdate(kStatusVersionNotOpen);
+    m_control.StopUpdate(refusal);
     return false;
   }
   IUpdateRunHost* host = m_control.runHost();
@@ -268,10 +282,12 @@ bool AutoUpdater::ReplaceLauncherFiles() {
 bool AutoUpdater::SelectUpdateServer() {
   for (std::size_t i = 0; i < m_serverIds.size(); ++i) {
     std::wstring version;
-    if (FetchCurrentVersion(m_serverIds[i], version, m_control)) {
+    std::int32_t result = 0;
+    if (FetchCurrentVersion(m_serverIds[i], version, m_control, &result)) {
       std::swap(m_serverIds[0], m_serverIds[i]);
       return true;
     }
+    NoteFetchResult(result);
   }
   return false;
 }
@@ -309,6 +325,7 @@ bool AutoUpdater::GetFileHashinfo() {
     }
     if (result != Success_Download) {
       LogError() << L"DownloadPackage hashfile error!";
+      NoteFetchResult(result);
       DeleteFileW(fresh.c_str());
       continue;
     }

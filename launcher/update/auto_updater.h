@@ -65,6 +65,7 @@ enum class PackageResult {
   Installed,
   Failed,
   DiskFull,
+  TooSlow,  // not delivered, and a server sent below the low-speed limit
 };
 
 class AutoUpdater : public Orrin::Thread {
@@ -111,9 +112,12 @@ class AutoUpdater : public Orrin::Thread {
 
  private:
   struct PackageNames;
-  enum class FetchOutcome { Delivered, NotDelivered, DiskFull };
+  enum class FetchOutcome { Delivered, NotDelivered, DiskFull, TooSlow };
 
   bool DoUpdateFallBack();
+  // Remembers a fetch of the version file or digest list that ended because
+  // its server sent too slowly: the run's ending then says so.
+  void NoteFetchResult(std::int32_t result);
   bool ReplaceLauncherFiles();
   void RefuseAndEndProcess();
   // One worker's loop over the queue; false when it stopped after a failure.
@@ -144,4 +148,6 @@ class AutoUpdater : public Orrin::Thread {
   std::wstring m_versionFolderAddress;
   std::wstring m_hashListPath;
   std::atomic<bool> m_selfUpdate{false};
+  // Written and read on the run's own thread only.
+  bool m_fetchTooSlow = false;
 };

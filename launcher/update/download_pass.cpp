@@ -139,6 +139,7 @@ void AutoUpdater::PublishDownload(std::int32_t slot, IDownload* download) {
 AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bool resourcePass,
                                                     const PackageNames& names, std::int32_t slot,
                                                     std::wstring& lastAddress) {
+  bool tooSlow = false;
   for (const std::uint16_t id : m_serverIds) {
     const std::wstring address = PackageAddress(id, resourcePass, path);
     if (address.empty()) continue;
@@ -164,12 +165,13 @@ AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bo
     }
     if (result == Error_DiskSpace) return FetchOutcome::DiskFull;
     if (result == Success_Download) return FetchOutcome::Delivered;
+    if (result == Error_LowSpeed) tooSlow = true;
     LogError() << L"dwError != IDownload::Success_Download !code : " << result;
     // A pass's workers (each holds a slot) add the download's own reason; the
     // single fetch of the resource list logs the code alone.
     if (slot >= 0) LogError() << L"MSG : " << errorText;
   }
-  return FetchOutcome::NotDelivered;
+  return tooSlow ? FetchOutcome::TooSlow : FetchOutcome::NotDelivered;
 }
 
 std::int32_t AutoUpdater::UnpackPackage(const PackageNames& names, DWORD& lastError) const {
@@ -291,7 +293,8 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
     }
     g_finishedFileCount.fetch_add(1);
     LogInfo() << L"Download package address:" << address << L" local path" << names.archive;
-    if (outcome == FetchOutcome::NotDelivered) {
+    if (outcome == FetchOutcome::NotDelivered || outcome == FetchOutcome::TooSlow) {
+      if (outcome == FetchOutcome::TooSlow && !resourcePass) m_failureStatus.store(kStatusDownloadTimedOut);
       if (!failFile(&names)) return false;
       continue;
     }
@@ -355,6 +358,7 @@ PackageResult AutoUpdater::DownloadAndExtract(const std::wstring& path) {
     LogError() << L"HttpFetchFile download error: disk space not enough !";
     result = PackageResult::DiskFull;
   } else {
+    if (outcome == FetchOutcome::TooSlow) result = PackageResult::TooSlow;
     LogInfo() << L"Download package address:" << address << L" local path" << names.archive;
   }
   // As for a worker: the unpack and the archive's deletion run to their end

@@ -66,13 +66,16 @@ bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version) {
   return FetchCurrentVersion(serverId, version, *UpdateControl::GetInstance());
 }
 
-bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version, UpdateControl& control) {
+bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version, UpdateControl& control,
+                         std::int32_t* fetchResult) {
   std::wstring base;
   GetUpdateBaseUrl(serverId, base);  // no base for an id of 4 or more: the fetch fails
   const std::wstring address = base + L"\\" + L"current_version.xml";
   LogInfo() << L"下载current version地址为:" << address;
   MemoryContainer memory;
-  if (HttpFetchFile(&memory, address) != Success_Download) {
+  const std::int32_t result = HttpFetchFile(&memory, address);
+  if (fetchResult) *fetchResult = result;
+  if (result != Success_Download) {
     LogError() << L"DownloadPackage current version error!";
     return false;
   }

@@ -47,5 +47,7 @@ CurrentVersion ParseCurrentVersion(const std::wstring& text);
 // the texts it holds in the controller (a missing one keeps its earlier
 // text). `version` receives "lastversionnum". True only when the file arrived
 // and held all three. The first form stores in the process-wide controller.
+// `fetchResult`, when given, receives the download's result code.
 bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version);
-bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version, UpdateControl& control);
+bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version, UpdateControl& control,
+                         std::int32_t* fetchResult = nullptr);

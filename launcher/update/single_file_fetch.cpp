@@ -15,6 +15,7 @@
 // the process runs its exit handlers.
 std::wstring& g_proxyServerIp = *new std::wstring;
 std::int32_t g_proxyServerPort = -1;
+LowSpeedLimit g_launcherLowSpeedLimit = {1024, 60000};
 
 namespace {
 
@@ -31,6 +32,7 @@ void ApplyLauncherDownloadSettings(CImplHttpDownload& download) {
   }
   download.SetTimeouts(kTimeoutMs, kTimeoutMs, kTimeoutMs);
   download.SetRetryLimits(kRetryLimit, kRetryLimit, kRetryLimit);
+  download.SetLowSpeedLimit(g_launcherLowSpeedLimit);
 }
 
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {

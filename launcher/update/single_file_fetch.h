@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "low_speed_guard.h"
+
 class CImplHttpDownload;
 class Container;
 
@@ -14,18 +16,23 @@ class Container;
 extern std::wstring& g_proxyServerIp;
 extern std::int32_t g_proxyServerPort;
 
+// The low-speed limit of every launcher download: less than 1024 bytes in
+// 60000 ms ends it with Error_LowSpeed. Tests shorten it before they fetch.
+extern LowSpeedLimit g_launcherLowSpeedLimit;
+
 // Downloads `address` (every "\" is sent as "/") into `sink`, which stays the
 // caller's: through the proxy when one is set, time-outs 10000 ms, retry
-// limits 10. Returns the download's last result: Success_Download (3) when the
-// whole body is in the sink, Error_DiskSpace (24) when the disk is too full
-// for it, another code for any other failure.
+// limits 10, the low-speed limit above. Returns the download's last result:
+// Success_Download (3) when the whole body is in the sink, Error_DiskSpace
+// (24) when the disk is too full for it, Error_LowSpeed (25) when the server
+// sent too slowly, another code for any other failure.
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address);
 // The same, ended early when the event `stopEvent` (none: never) is
 // signalled while the body is transferred; the result is then a failure.
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* stopEvent);
 
 // Gives a download the settings of every launcher download: the proxy (or
-// none), time-outs of 10000 ms and retry limits of 10. The package workers
+// none), time-outs of 10000 ms, retry limits of 10 and the low-speed limit. The package workers
 // run their downloads themselves, to publish them for the progress display.
 void ApplyLauncherDownloadSettings(CImplHttpDownload& download);
 

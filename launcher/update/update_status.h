@@ -19,6 +19,7 @@ enum UpdateStatus : std::int32_t {
   kStatusFailed = 9,
   kStatusInstalling = 12,
   kStatusDiskFull = 17,
+  kStatusDownloadTimedOut = 18,  // a server sent below the downloads' low-speed limit
   kStatusGameClientRunning = 19,
   kStatusContinueAnyway = 20,  // the text of the continue-anyway question
   kStatusFileLocked = 21,

@@ -370,6 +370,16 @@ def test_scenarios(bench_files, bench_mib):
         for i, w in enumerate(weights):
             s.add("bench/f%03d/file%04d.bin" % (i % 23, i), os.urandom(max(1, int(w * unit))))
         scenarios.append(s)
+
+    # Small packages for the low-speed limit: the host script serves them
+    # slowly, and this tree under other names (see run_with_update_servers.sh).
+    # Made last, so the other trees keep their bytes.
+    s = Scenario("trickle")
+    s.add("data/a.dat", random_bytes(3000))
+    s.add("data/b.dat", random_bytes(3000))
+    s.add("system\\ro.ini", text_bytes(120))
+    s.resource_files = [("res/r1.pak", random_bytes(3000))]
+    scenarios.append(s)
     return scenarios
 
 

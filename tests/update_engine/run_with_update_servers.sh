@@ -18,10 +18,18 @@ make_work_dir update-engine
 
 python3 "$here/make_update_server.py" "$work/tree" ${UPDATE_BENCH_FILES:-} ${UPDATE_BENCH_MIB:-}
 
-# Four hosts and one port that refuses connections.
+# Four hosts and one port that refuses connections. The "trickle" tree is
+# served far below the downloads' low-speed limit (32 bytes a second): its
+# game packages as "trickle", the resource list's package as "tricklelist",
+# everything as "trickleall"; as "trickleok" it comes slowly (2 KiB a second)
+# but above the limit the tests set.
 read -r -a ports <<<"$(free_ports 5)"
+trickle() { echo "~ ^/$1/${2:-} { rewrite ^/$1/(.*)\$ /trickle/\$1 break; ${3:+limit_rate $3;} }"; }
 start_nginx --workers 2 --access-log "$work/access.log" '$server_port $status $http_range $uri' \
   --location '~ \.slow$ { limit_rate 32k; }' \
+  --location '~ ^/trickle/vokl_mini/exefile/v2/data/ { limit_rate 32; }' \
+  --location "$(trickle tricklelist '.*UpgradeResList' 32)" --location "$(trickle tricklelist)" \
+  --location "$(trickle trickleall '' 32)" --location "$(trickle trickleok '' 2k)" \
   "${ports[0]}" "$work/tree/www/A" "${ports[1]}" "$work/tree/www/B" \
   "${ports[2]}" "$work/tree/www/C" "${ports[3]}" "$work/tree/www/D"
 

@@ -618,6 +618,71 @@ TEST_F(UpdateRunTest, AnUnpackThatMeetsAFullDiskEndsWithDiskFull) {
   ExpectNoPackagesLeft();
 }
 
+// The downloads' low-speed limit shortened to 1 KiB in 3 s for one test; the
+// host script serves the "trickle" tree at 32 bytes a second, or at 2 KiB a
+// second.
+class ShortLowSpeedLimit {
+ public:
+  ShortLowSpeedLimit() { g_launcherLowSpeedLimit = {1024, 3000}; }
+  ~ShortLowSpeedLimit() { g_launcherLowSpeedLimit = shipped_; }
+
+ private:
+  const LowSpeedLimit shipped_ = g_launcherLowSpeedLimit;
+};
+
+TEST_F(UpdateRunTest, TheLowSpeedLimitIsOneKibibyteInSixtySeconds) {
+  EXPECT_EQ(1024u, g_launcherLowSpeedLimit.bytes);
+  EXPECT_EQ(60000u, g_launcherLowSpeedLimit.periodMs);
+}
+
+TEST_F(UpdateRunTest, AServerBelowTheLowSpeedLimitEndsTheRunWithDownloadTimedOut) {
+  ShortLowSpeedLimit limit;
+  const struct {
+    const char* scenario;  // what the servers send slowly
+    bool localList;        // the fall-back's cases: with the list, a game file differs
+  } cases[] = {{"trickle", false},       // the game packages of pass 1
+               {"tricklelist", false},   // the resource list's package, fetched before pass 1
+               {"trickleall", false},    // everything: the version file from every server
+               {"trickleall", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.scenario) + (c.localList ? " with a local list" : ""));
+    RemoveTree(g_installRoot);
+    CreateDirectoryW(g_installRoot.c_str(), nullptr);
+    host_ = RecordingHost();
+    Servers().UseScenario(c.scenario);
+    WriteFile(Local(L"data/a.dat"), "old a");
+    if (c.localList) WriteFile(Local(L"hashfile.ini"), Release("trickle", L"hashfile.ini"));
+    const std::size_t mark = Servers().LogMark();
+
+    const RunResult run = Run({1, 2});
+    EXPECT_EQ(kStatusDownloadTimedOut, run.status);
+    EXPECT_EQ(std::wstring(L"下载文件超时,请尝试官网下载"), control_.GetStatusText());
+    EXPECT_EQ(0, host_.questions);
+    EXPECT_EQ("old a", ReadFileBytes(Local(L"data/a.dat")));
+    EXPECT_FALSE(FileExists(Local(L"res/r1.pak")));  // pass 2 never ran
+    ExpectNoPackagesLeft();
+    // Both servers were asked; nothing was fetched after the failure.
+    std::map<std::uint16_t, int> askedPorts;
+    for (const LoggedRequest& request : Servers().RequestsSince(mark, "trickle")) {
+      if (std::string(c.scenario) != "trickle") {
+        EXPECT_EQ(std::string::npos, request.uri.find("/data/")) << request.uri;
+      }
+      ++askedPorts[request.port];
+    }
+    EXPECT_EQ(2u, askedPorts.size());
+  }
+}
+
+TEST_F(UpdateRunTest, ASlowServerAboveTheLowSpeedLimitBringsTheUpdate) {
+  ShortLowSpeedLimit limit;
+  Servers().UseScenario("trickleok");
+  WriteFile(Local(L"data/a.dat"), "old a");
+
+  EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+  ExpectInstalled("trickle", {L"data/a.dat", L"data/b.dat", L"system/ro.ini", L"UpgradeResList.ini"});
+  ExpectNoPackagesLeft();
+}
+
 std::uint32_t g_fakeTick = 0;
 std::uint32_t FakeTick() { return g_fakeTick; }
 

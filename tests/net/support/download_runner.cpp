@@ -5,6 +5,7 @@ void PrepareDownload(CImplHttpDownload& download, const DownloadSettings& settin
   download.SetTimeouts(settings.receiveTimeoutMs, settings.connectTimeoutMs, settings.sendTimeoutMs);
   download.SetRetryLimits(settings.receiveRetries, settings.connectRetries, settings.sendRetries);
   if (settings.freeSpace) download.SetFreeSpaceQuery(settings.freeSpace);
+  download.SetLowSpeedLimit(settings.lowSpeed);
 }
 
 DownloadOutcome FinishDownload(CImplHttpDownload& download, const std::wstring& url, Container* sink) {

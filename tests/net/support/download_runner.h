@@ -17,6 +17,7 @@ struct DownloadSettings {
   std::uint32_t connectRetries = 3;
   std::uint32_t sendRetries = 3;
   FreeSpaceQuery freeSpace = nullptr;  // null: the system's answer
+  LowSpeedLimit lowSpeed;              // none unless a test sets one
 };
 
 struct DownloadOutcome {
