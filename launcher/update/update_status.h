@@ -18,6 +18,7 @@ enum UpdateStatus : std::int32_t {
   kStatusUpdating = 6,
   kStatusFailed = 9,
   kStatusInstalling = 12,
+  kStatusVerifyFailed = 15,  // an unpacked file did not match its listed digest
   kStatusDiskFull = 17,
   kStatusGameClientRunning = 19,
   kStatusContinueAnyway = 20,  // the text of the continue-anyway question
