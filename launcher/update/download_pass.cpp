@@ -112,7 +112,7 @@ bool AutoUpdater::MakePackageNames(const std::wstring& path, bool resourcePass, 
   names.localPath = IsLauncherFile(path) ? L"backup\\" + path : path;
   if (!JoinUnderRoot(m_installRoot, names.localPath, names.target)) return false;
   names.archive = names.target + L".7z";
-  names.digest = resourcePass ? ExpectedResourceDigest(m_resourceDigests, m_fullPathDigests, path)
+  names.digest = resourcePass ? ListedResourceDigest(m_resourceDigests, m_fullPathDigests, path)
                               : m_listedDigests.Find(path);
   const std::size_t cut = names.target.rfind(L'\\');
   return cut != std::wstring::npos && cut + 1 < names.target.size();

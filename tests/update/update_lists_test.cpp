@@ -169,7 +169,7 @@ TEST(ResourceDigests, ResourceIniFirstThenFullPathHash) {
                              "[Resources]\r\nstone=data\\tex\\Stone.Big.dds|ABC123\r\nplain=DEF456\r\n"
                              "empty=data\\empty.dat|\r\n"));
   ASSERT_TRUE(WriteFileBytes(dir / L"FullPathHash.ini",
-                             "[Resources]\r\ndata\\empty.dat=F00\r\ndata\\other.dat=BEEF\r\n"));
+                             "[Resources]\r\ndata\\empty.dat=F00\r\ndata\\other.dat=BEEF\r\nmaps/stone.v2.dds=CAFE\r\n"));
   const ProfileSectionIndex res(dir / L"Resource.ini", kResourceDigestSection);
   const ProfileSectionIndex full(dir / L"FullPathHash.ini", kResourceDigestSection);
   EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"data\\tex\\Stone.Big.dds"));
@@ -179,6 +179,15 @@ TEST(ResourceDigests, ResourceIniFirstThenFullPathHash) {
   EXPECT_EQ(L"F00", ExpectedResourceDigest(res, full, L"data\\empty.dat"));
   EXPECT_EQ(L"BEEF", ExpectedResourceDigest(res, full, L"data\\other.dat"));
   EXPECT_EQ(L"", ExpectedResourceDigest(res, full, L"data\\unknown.dat"));
+
+  // What an unpacked file must match: only its own entry of Resource.ini.
+  EXPECT_EQ(L"ABC123", ListedResourceDigest(res, full, L"data\\tex\\Stone.Big.dds"));
+  EXPECT_EQ(L"ABC123", ListedResourceDigest(res, full, L"DATA/tex/stone.big.dds"));
+  EXPECT_EQ(L"CAFE", ListedResourceDigest(res, full, L"maps/stone.v2.dds"));
+  EXPECT_EQ(L"", ListedResourceDigest(res, full, L"x/stone.dds"));
+  EXPECT_EQ(L"DEF456", ListedResourceDigest(res, full, L"plain.dat"));
+  EXPECT_EQ(L"F00", ListedResourceDigest(res, full, L"data\\empty.dat"));
+  EXPECT_EQ(L"BEEF", ListedResourceDigest(res, full, L"data\\other.dat"));
 }
 
 TEST(ProfileSection, SectionLargerThanTheFirstBufferIsReadWhole) {
