@@ -397,8 +397,14 @@ TEST_F(UpdateRunTest, AFullDiskForTheResourceListEndsTheRunWithDiskFullOnce) {
   g_packageFreeSpaceQuery = nullptr;
 
   EXPECT_EQ(kStatusDiskFull, run.status);
-  // The window never sees 17 while the run goes on.
-  for (const Sample& sample : run.samples) EXPECT_EQ(kStatusChecking, sample.status);
+  // The window never sees 17 while the run goes on. The run's thread lives a
+  // moment after it stored its final status, so the last poll may read it.
+  for (std::size_t i = 0; i < run.samples.size(); ++i) {
+    const bool last = i + 1 == run.samples.size();
+    if (!(last && run.samples[i].status == kStatusDiskFull)) {
+      EXPECT_EQ(kStatusChecking, run.samples[i].status) << i;
+    }
+  }
   for (const LoggedRequest& request : Servers().RequestsSince(mark, "biglist")) {
     EXPECT_EQ(std::string::npos, request.uri.find("/data/")) << request.uri;
   }
