@@ -17,9 +17,7 @@ DWORD WaitAnsweringSentMessages(HANDLE handle, DWORD ms) {
 }
 
 bool FinishFileReplacesBeforeClose(FileReplaceGuard& guard, HWND frame, HWND mainWindow) {
-  const bool underWay = guard.inProgress(FileReplaceGuard::Step::Unpack) > 0 ||
-                        guard.inProgress(FileReplaceGuard::Step::SelfReplace) > 0;
-  if (underWay) {
+  if (guard.anyInProgress()) {
     LogInfo() << L"launcher closing, waiting for the files being replaced";
     // The player sees the launcher closed at once.
     if (mainWindow != nullptr) ShowWindow(mainWindow, SW_HIDE);

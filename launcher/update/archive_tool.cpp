@@ -12,6 +12,7 @@ extern "C" {
 #include <vector>
 
 #include "capped_allocator.h"
+#include "md5.h"
 #include "package_stream_decoder.h"
 #include "relative_path.h"
 
@@ -111,7 +112,7 @@ std::wstring StoredFileName(const CSzArEx& db, UInt32 index) {
   return separator == std::wstring::npos ? stored : stored.substr(separator + 1);
 }
 
-bool SameName(const std::wstring& a, const std::wstring& b) {
+bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
                               TRUE) == CSTR_EQUAL;
 }
@@ -133,16 +134,40 @@ std::wstring Hex(std::uint32_t value) {
   return text;
 }
 
+// The length of a temporary file's name: "~", 24 hexadecimal digits, ".tmp".
+constexpr std::size_t kTemporaryNameLength = 29;
+
+// The folder (ending in "\") in the long-path form: "\\?\" and its full
+// path, in which the file functions take paths longer than MAX_PATH. Empty
+// with the thread's last error set when the full path cannot be had.
+std::wstring LongPathForm(const std::wstring& folder) {
+  const DWORD size = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return std::wstring();
+  std::wstring full(size, L'\0');
+  const DWORD length = GetFullPathNameW(folder.c_str(), size, &full[0], nullptr);
+  if (length == 0 || length >= size) {
+    if (length != 0) SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return std::wstring();
+  }
+  full.resize(length);
+  if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) return full;
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 // Creates a fresh temporary file in the folder; the name holds the process and
-// thread, so concurrent callers never meet.
+// thread, so concurrent callers never meet. The name is longer than many a
+// target's: where it would not fit in MAX_PATH although the target does, the
+// file is made through the folder's long-path form instead of being refused.
 HANDLE CreateTemporaryFile(const std::wstring& folder, std::wstring& path) {
   static std::atomic<std::uint32_t> serial{0};
+  std::wstring where = folder;
+  if (folder.size() + kTemporaryNameLength >= MAX_PATH) {
+    where = LongPathForm(folder);
+    if (where.empty()) return INVALID_HANDLE_VALUE;
+  }
   for (int attempt = 0; attempt < 100; ++attempt) {
-    path = folder + L"~" + Hex(GetCurrentProcessId()) + Hex(GetCurrentThreadId()) + Hex(serial++) + L".tmp";
-    if (path.size() >= MAX_PATH) {
-      SetLastError(ERROR_FILENAME_EXCED_RANGE);
-      return INVALID_HANDLE_VALUE;
-    }
+    path = where + L"~" + Hex(GetCurrentProcessId()) + Hex(GetCurrentThreadId()) + Hex(serial++) + L".tmp";
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_TEMPORARY, nullptr);
     if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
@@ -151,7 +176,8 @@ HANDLE CreateTemporaryFile(const std::wstring& folder, std::wstring& path) {
 }
 
 // The file being unpacked: a fresh temporary file in the output folder that
-// moves over the target once it is complete, and is deleted otherwise.
+// moves over the target once it is complete, and is deleted otherwise. It
+// keeps the MD5 of the bytes written to it.
 class TemporaryTarget : public DecodedBytesSink {
  public:
   explicit TemporaryTarget(ArchiveWriteFn write) : write_(write) {}
@@ -171,10 +197,19 @@ class TemporaryTarget : public DecodedBytesSink {
   }
 
   bool Take(const Byte* data, std::size_t size) override {
-    if (write_(file_, data, size)) return true;
-    error_ = GetLastError();
-    return false;
+    if (!write_(file_, data, size)) {
+      error_ = GetLastError();
+      return false;
+    }
+    for (std::size_t done = 0; done < size;) {
+      const std::size_t piece = size - done < kWriteChunk ? size - done : kWriteChunk;
+      md5_.Update(data + done, static_cast<std::uint32_t>(piece));
+      done += piece;
+    }
+    return true;
   }
+  // The MD5 of everything written, as hexadecimal text.
+  std::wstring Md5() { return md5_.HexDigest(); }
   // Why the last Take failed.
   DWORD WriteError() const { return error_; }
 
@@ -207,6 +242,7 @@ class TemporaryTarget : public DecodedBytesSink {
   HANDLE file_ = INVALID_HANDLE_VALUE;
   std::wstring path_;
   DWORD error_ = ERROR_WRITE_FAULT;
+  CMD5 md5_;
 };
 
 // Everything one extraction needs; lives on the caller's stack.
@@ -246,7 +282,7 @@ class PackageReader {
   // Index of the first file (not folder) whose name part is `name`.
   bool Find(const std::wstring& name, UInt32& index) const {
     for (UInt32 i = 0; i < db_.NumFiles; ++i) {
-      if (!SzArEx_IsDir(&db_, i) && SameName(StoredFileName(db_, i), name)) {
+      if (!SzArEx_IsDir(&db_, i) && EqualIgnoringCase(StoredFileName(db_, i), name)) {
         index = i;
         return true;
       }
@@ -298,11 +334,12 @@ class PackageReader {
 };
 
 // Writes the file through a temporary file in the folder: the bytes decoded
-// already, or when `data` is null, those the package streams. 0 or a system
-// error code; the temporary file is gone by the time this returns, so nothing
-// after it can change the thread's last error.
+// already, or when `data` is null, those the package streams. The file takes
+// the target's place only with the expected MD5, when one is given. 0 or a
+// system error code; the temporary file is gone by the time this returns, so
+// nothing after it can change the thread's last error.
 DWORD Unpack(PackageReader& package, UInt32 index, const Byte* data, std::size_t size, const std::wstring& folder,
-             const std::wstring& target, ArchiveWriteFn write) {
+             const std::wstring& target, ArchiveWriteFn write, const std::wstring& expectedMd5) {
   TemporaryTarget temporary(write);
   if (const DWORD error = temporary.Create(folder)) return error;
   if (!data) {
@@ -310,10 +347,11 @@ DWORD Unpack(PackageReader& package, UInt32 index, const Byte* data, std::size_t
   } else if (!temporary.Take(data, size)) {
     return temporary.WriteError();
   }
+  if (!expectedMd5.empty() && !EqualIgnoringCase(temporary.Md5(), expectedMd5)) return kArchiveToolDigestMismatch;
   return temporary.Install(target, package.ModifiedTime(index));
 }
 
-int Extract(const ExtractionRequest& request, ArchiveWriteFn write) {
+int Extract(const ExtractionRequest& request, ArchiveWriteFn write, const std::wstring& expectedMd5) {
   std::wstring folder = request.outputFolder;
   if (folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
   const std::wstring target = folder + request.name;
@@ -336,7 +374,8 @@ int Extract(const ExtractionRequest& request, ArchiveWriteFn write) {
     if (const DWORD error = package.Decode(index, data, size)) return failDecoding(error);
   }
   if (!CreateFolderChain(folder.substr(0, folder.size() - 1))) return Fail(GetLastError());
-  if (const DWORD error = Unpack(package, index, streamed ? nullptr : data, size, folder, target, write)) {
+  if (const DWORD error =
+          Unpack(package, index, streamed ? nullptr : data, size, folder, target, write, expectedMd5)) {
     return failDecoding(error);
   }
   SetLastError(0);
@@ -368,10 +407,10 @@ bool WriteWholeBuffer(HANDLE file, const void* data, std::size_t size) {
   return true;
 }
 
-int RunArchiveTool(int argc, const wchar_t* const* argv, ArchiveWriteFn write) {
+int RunArchiveTool(int argc, const wchar_t* const* argv, ArchiveWriteFn write, const std::wstring& expectedMd5) {
   ExtractionRequest request;
   if (!ParseArguments(argc, argv, request)) return Fail(ERROR_INVALID_PARAMETER, kArchiveToolCommandLineError);
-  return Extract(request, write ? write : WriteWholeBuffer);
+  return Extract(request, write ? write : WriteWholeBuffer, expectedMd5);
 }
 
 int ArchiveToolMain(int argc, const wchar_t* const* argv) { return RunArchiveTool(argc, argv, WriteWholeBuffer); }

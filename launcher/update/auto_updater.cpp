@@ -11,6 +11,7 @@
 #include "logger.h"
 #include "profile_section.h"
 #include "relative_path.h"
+#include "resource_list.h"
 #include "server_files.h"
 #include "sha1.h"
 #include "single_file_fetch.h"
@@ -42,8 +43,6 @@ namespace {
 const wchar_t kHashListName[] = L"hashfile.ini";
 const wchar_t kUpdateFolder[] = L"update\\";
 const wchar_t kBackupFolder[] = L"backup\\";
-// How long an update run waits for a cancelled background download to end.
-constexpr std::uint32_t kBackDownloadEndWaitMs = 60000;
 const wchar_t kCreateFolderError[] = L"AutoUpdater::GetFileHashinfo download error: failed create folder !";
 
 bool EnsureFolder(const std::wstring& folder) {
@@ -92,10 +91,13 @@ void AutoUpdater::Run() {
 
 bool AutoUpdater::DoUpdate() {
   // A cancelled background download may still be unpacking a file: two
-  // writers on one installation could leave a file half replaced.
-  if (!m_control.WaitForBackDownloaderEnd(kBackDownloadEndWaitMs)) {
-    LogError() << L"download background still running after " << kBackDownloadEndWaitMs << L" ms, update goes on";
+  // writers on one installation could put an older file over a newer one.
+  if (!m_control.WaitForBackDownloaderEnd(backDownloadEndWaitMs)) {
+    LogError() << L"download background still running after " << backDownloadEndWaitMs << L" ms, update goes on";
   }
+  // One that outlasted the wait unpacks nothing more, and its unpack under
+  // way (if any) ends before this run changes a file.
+  m_control.fileReplaces().ShutBackgroundUnpacks();
   const std::wstring mappingName = GameClientMappingName();
   HANDLE clientMapping = OpenFileMappingW(FILE_MAP_READ, FALSE, mappingName.c_str());
   if (clientMapping) {
@@ -118,6 +120,7 @@ bool AutoUpdater::DoUpdate() {
   g_finishedFileCount.store(0);
   ResetDownloadQueue();
   CompareHashList();
+  m_listedDigests = ProfileSectionIndex(m_hashListPath, kHashListSection);
   // A list that names a file outside the installation cannot be trusted for
   // any of its files: the run ends before it fetches anything.
   if (!m_rejectedUpdateFiles.empty()) {
@@ -192,6 +195,10 @@ bool AutoUpdater::DoUpdate() {
     return false;
   }
 
+  // Pass 1 may have brought new resource digest lists: they describe the
+  // resources this pass installs.
+  m_resourceDigests = ProfileSectionIndex(m_installRoot + kResourceDigestsName, kResourceDigestSection);
+  m_fullPathDigests = ProfileSectionIndex(m_installRoot + kFullPathDigestsName, kResourceDigestSection);
   m_resourcePass.store(true);
   m_failureStatus.store(0);
   const bool started = RunDownloadPass();

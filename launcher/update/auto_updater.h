@@ -15,6 +15,7 @@
 
 #include "archive_tool.h"
 #include "download.h"
+#include "profile_section.h"
 #include "thread.h"
 
 class IDownload;
@@ -104,6 +105,10 @@ class AutoUpdater : public Orrin::Thread {
   bool RunDownloadPass();
   static DWORD WINAPI DownloadThreadProc(LPVOID updater);
 
+  // How long the run waits for a cancelled background downloader to end
+  // before it goes on (it never unpacks beside one all the same).
+  std::uint32_t backDownloadEndWaitMs = 60000;
+
   const std::vector<std::uint16_t>& serverIds() const { return m_serverIds; }
   const std::vector<std::wstring>& updateFiles() const { return m_updateFiles; }
   const std::vector<std::wstring>& resourceFiles() const { return m_resourceFiles; }
@@ -144,6 +149,12 @@ class AutoUpdater : public Orrin::Thread {
   // Paths of the lists that failed the path check: failed files of their pass.
   std::vector<std::wstring> m_rejectedUpdateFiles;
   std::vector<std::wstring> m_rejectedResourceFiles;
+  // The digests an unpacked file must have, from the lists that named it:
+  // hashfile.ini for pass 1 and the resource list's fetch, the two local
+  // resource digest lists for pass 2. Read before the workers start.
+  ProfileSectionIndex m_listedDigests;
+  ProfileSectionIndex m_resourceDigests;
+  ProfileSectionIndex m_fullPathDigests;
   float m_progressMark = 0.0f;
   std::wstring m_versionFolderAddress;
   std::wstring m_hashListPath;

@@ -4,13 +4,12 @@
 #include <cwctype>
 #include <exception>
 
-#include "archive_tool.h"
 #include "download_result.h"
 #include "file_container.h"
 #include "file_lists.h"
 #include "file_replace_guard.h"
 #include "logger.h"
-#include "paths.h"
+#include "package_unpack.h"
 #include "profile_section.h"
 #include "relative_path.h"
 #include "resource_list.h"
@@ -157,18 +156,20 @@ void BackDownloader::DoDownload() {
       LogError() << L"unsafe path in resource.ini refused: \"" << line.path << L"\"";
       continue;
     }
-    if (!PathExists(target)) {
-      m_queue.push_back(line.path);
-      continue;
-    }
+    const bool present = PathExists(target);
     std::wstring digest;
-    GetFileMd5(target, digest);
-    if (UpperCase(digest) != UpperCase(line.digest)) m_queue.push_back(line.path);
+    if (present) GetFileMd5(target, digest);
+    if (!present || UpperCase(digest) != UpperCase(line.digest)) {
+      m_queue.push_back(line.path);
+      m_queueDigests.push_back(line.digest);
+    }
   }
 
-  for (const std::wstring& path : m_queue) {
+  for (std::size_t i = 0; i < m_queue.size(); ++i) {
     if (WaitForCancel(kBetweenFilesMs)) break;
-    if (!DownloadResource(path, kResourceBase)) LogInfo() << kLogPrefix << L"err download file : " << path;
+    if (!DownloadResource(m_queue[i], kResourceBase, m_queueDigests[i])) {
+      LogInfo() << kLogPrefix << L"err download file : " << m_queue[i];
+    }
   }
   LogInfo() << L">>>>>>>download background quit<<<<<<<<<";
 }
@@ -196,7 +197,7 @@ std::int32_t BackDownloader::Fetch(const std::wstring& path, Kind kind, std::uin
   return result;
 }
 
-bool BackDownloader::DownloadResource(const std::wstring& path, Kind kind) {
+bool BackDownloader::DownloadResource(const std::wstring& path, Kind kind, const std::wstring& expectedMd5) {
   std::wstring target;
   if (!JoinUnderRoot(m_installRoot, path, target)) {
     LogError() << L"unsafe path in resource.ini refused: \"" << path << L"\"";
@@ -225,26 +226,23 @@ bool BackDownloader::DownloadResource(const std::wstring& path, Kind kind) {
   }
 
   // Once begun, the unpack and the package's deletion finish before the
-  // launcher ends; none begins after its closing has begun.
-  ScopedFileReplace replace(m_control.fileReplaces(), FileReplaceGuard::Step::Unpack);
+  // launcher ends; none begins after its closing has begun, nor once an
+  // update run has begun to change files.
+  ScopedFileReplace replace(m_control.fileReplaces(), FileReplaceGuard::Step::BackgroundUnpack);
   if (!replace.began()) {
     DeleteIfExists(package);
     return false;
   }
-  std::wstring folder;
-  std::wstring name;
-  GetDirectoryPart(target, folder);
-  GetFileNamePart(target, name);
   // A read-only installed file must not keep its replacement out.
   if (PathExists(target)) SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_ARCHIVE);
-  const std::wstring workFolder = L"-w" + folder;
-  const std::wstring outputFolder = L"-o" + folder;
-  const std::wstring include = L"-ir!" + name;
-  const wchar_t* const arguments[] = {L"DELETED",          L"e", package.c_str(), workFolder.c_str(),
-                                      outputFolder.c_str(), include.c_str()};
   bool unpacked = false;
   try {
-    unpacked = ArchiveToolMain(6, arguments) == kArchiveToolOk;
+    DWORD lastError = 0;
+    unpacked = UnpackPackageOver(package, target, expectedMd5, unpackWrite, lastError) == kArchiveToolOk;
+    if (!unpacked && lastError == kArchiveToolDigestMismatch) {
+      LogError() << kLogPrefix << L"unpacked file does not match its listed digest " << expectedMd5
+                 << L", not installed : " << path;
+    }
   } catch (const std::exception&) {
     LogError() << L"error when uncompress(memDestFile";
   }

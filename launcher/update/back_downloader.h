@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive_tool.h"
 #include "thread.h"
 
 class UpdateControl;
@@ -62,9 +63,10 @@ class BackDownloader : public Orrin::Thread {
 
   void DoDownload();
   // Fetches one file's package from the bases of `kind` and unpacks it over
-  // the file, which stays as it was until its replacement is unpacked. True
-  // when the file was unpacked.
-  bool DownloadResource(const std::wstring& path, Kind kind);
+  // the file, which stays as it was until its replacement is unpacked. With
+  // `expectedMd5` (the list's digest), a file of another MD5 is not installed
+  // and its package is deleted. True when the file was unpacked.
+  bool DownloadResource(const std::wstring& path, Kind kind, const std::wstring& expectedMd5 = std::wstring());
   // The update servers to use: the last used server's, else the best
   // measured server's, else id 1.
   std::vector<std::uint16_t> ChooseServerIds();
@@ -79,6 +81,9 @@ class BackDownloader : public Orrin::Thread {
   // Waits of the run, in ms: before it begins, and at most for round trips.
   std::uint32_t startDelayMs = 5000;
   std::uint32_t probeWaitMs = 15000;
+  // Where the unpacked bytes are written; none: the file itself. Tests hold
+  // an unpack here.
+  ArchiveWriteFn unpackWrite = nullptr;
 
  private:
   // Waits up to `ms` for a cancel; true when cancelled.
@@ -89,6 +94,8 @@ class BackDownloader : public Orrin::Thread {
   IBackDownloadServers* m_servers;
   const std::wstring m_installRoot;
   std::vector<std::wstring> m_queue;
+  // The listed digest of each queued path, in the same order.
+  std::vector<std::wstring> m_queueDigests;
   std::vector<std::uint16_t> m_serverIds;
   HANDLE m_stopEvent;
   std::atomic<std::int32_t> m_checked{0};

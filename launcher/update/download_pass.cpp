@@ -11,7 +11,9 @@
 #include "file_replace_guard.h"
 #include "http_download.h"
 #include "logger.h"
+#include "package_unpack.h"
 #include "relative_path.h"
+#include "resource_list.h"
 #include "server_files.h"
 #include "single_file_fetch.h"
 #include "update_control.h"
@@ -103,18 +105,17 @@ struct AutoUpdater::PackageNames {
   std::wstring localPath;  // "backup\" and the path for a launcher file, else the path
   std::wstring target;     // the root and the local path
   std::wstring archive;    // the target and ".7z"
-  std::wstring targetFolder;
-  std::wstring targetName;
+  std::wstring digest;     // the MD5 the list that named the file gives; empty: none
 };
 
-bool AutoUpdater::MakePackageNames(const std::wstring& path, bool /*resourcePass*/, PackageNames& names) const {
+bool AutoUpdater::MakePackageNames(const std::wstring& path, bool resourcePass, PackageNames& names) const {
   names.localPath = IsLauncherFile(path) ? L"backup\\" + path : path;
   if (!JoinUnderRoot(m_installRoot, names.localPath, names.target)) return false;
   names.archive = names.target + L".7z";
+  names.digest = resourcePass ? ListedResourceDigest(m_resourceDigests, m_fullPathDigests, path)
+                              : m_listedDigests.Find(path);
   const std::size_t cut = names.target.rfind(L'\\');
-  names.targetFolder = names.target.substr(0, cut);
-  names.targetName = names.target.substr(cut + 1);
-  return !names.targetName.empty();
+  return cut != std::wstring::npos && cut + 1 < names.target.size();
 }
 
 std::wstring AutoUpdater::PackageAddress(std::uint16_t id, bool resourcePass, const std::wstring& path) const {
@@ -175,17 +176,12 @@ AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bo
 }
 
 std::int32_t AutoUpdater::UnpackPackage(const PackageNames& names, DWORD& lastError) const {
-  // The wide entry takes every path without loss; the narrow form would cut
-  // a name at the first character the ANSI code page lacks.
-  const std::wstring workFolder = L"-w" + names.targetFolder;
-  const std::wstring outputFolder = L"-o" + names.targetFolder;
-  const std::wstring include = L"-ir!" + names.targetName;
-  const wchar_t* const arguments[] = {L"DELETED", L"e", names.archive.c_str(), workFolder.c_str(),
-                                      outputFolder.c_str(), include.c_str()};
-  SetLastError(0);
   const std::int32_t result =
-      g_packageUnpackWrite ? RunArchiveTool(6, arguments, g_packageUnpackWrite) : ArchiveToolMain(6, arguments);
-  lastError = GetLastError();
+      UnpackPackageOver(names.archive, names.target, names.digest, g_packageUnpackWrite, lastError);
+  if (result != kArchiveToolOk && lastError == kArchiveToolDigestMismatch) {
+    LogError() << L"unpacked file does not match its listed digest " << names.digest << L", not installed : "
+               << names.target;
+  }
   return result;
 }
 
@@ -327,6 +323,11 @@ bool AutoUpdater::WorkOnQueue(std::int32_t slot) {
                  << static_cast<std::uint32_t>(lastError);
       if (lastError == ERROR_DISK_FULL) {
         m_failureStatus.store(kStatusDiskFull);
+        DeleteArchive(names.archive);
+      } else if (lastError == kArchiveToolDigestMismatch) {
+        // Fetching it again would bring the same package: it goes, and in
+        // pass 1 the player is told the update's files did not check out.
+        if (!resourcePass) m_failureStatus.store(kStatusVerifyFailed);
         DeleteArchive(names.archive);
       }
       if (!failFile(&names)) return false;

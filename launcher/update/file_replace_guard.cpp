@@ -6,27 +6,31 @@ DWORD PlainWait(HANDLE handle, DWORD ms) { return WaitForSingleObject(handle, ms
 
 }  // namespace
 
-FileReplaceGuard::FileReplaceGuard() : m_stepEnded(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+FileReplaceGuard::FileReplaceGuard()
+    : m_stepEnded(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_backgroundUnpackEnded(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   InitializeCriticalSection(&m_lock);
 }
 
 FileReplaceGuard::~FileReplaceGuard() {
   DeleteCriticalSection(&m_lock);
   if (m_stepEnded) CloseHandle(m_stepEnded);
+  if (m_backgroundUnpackEnded) CloseHandle(m_backgroundUnpackEnded);
 }
 
 bool FileReplaceGuard::Begin(Step step) {
   EnterCriticalSection(&m_lock);
-  const bool open = !m_closing;
-  if (open) ++(step == Step::Unpack ? m_unpacks : m_selfReplaces);
+  const bool open = !m_closing && !(step == Step::BackgroundUnpack && m_backgroundShut);
+  if (open) ++m_underWay[static_cast<int>(step)];
   LeaveCriticalSection(&m_lock);
   return open;
 }
 
 void FileReplaceGuard::End(Step step) {
   EnterCriticalSection(&m_lock);
-  --(step == Step::Unpack ? m_unpacks : m_selfReplaces);
+  --m_underWay[static_cast<int>(step)];
   SetEvent(m_stepEnded);
+  if (step == Step::BackgroundUnpack) SetEvent(m_backgroundUnpackEnded);
   LeaveCriticalSection(&m_lock);
 }
 
@@ -36,8 +40,9 @@ bool FileReplaceGuard::CloseAndWait(std::uint32_t unpackWaitMs, HandleWait wait)
   EnterCriticalSection(&m_lock);
   m_closing = true;
   for (;;) {
-    const std::int32_t unpacks = m_unpacks;
-    const std::int32_t selfReplaces = m_selfReplaces;
+    const std::int32_t unpacks =
+        m_underWay[static_cast<int>(Step::Unpack)] + m_underWay[static_cast<int>(Step::BackgroundUnpack)];
+    const std::int32_t selfReplaces = m_underWay[static_cast<int>(Step::SelfReplace)];
     // Reset under the lock: an End from here on sets it again, so the wait
     // below cannot miss it.
     ResetEvent(m_stepEnded);
@@ -52,6 +57,20 @@ bool FileReplaceGuard::CloseAndWait(std::uint32_t unpackWaitMs, HandleWait wait)
   }
 }
 
+void FileReplaceGuard::ShutBackgroundUnpacks() {
+  EnterCriticalSection(&m_lock);
+  m_backgroundShut = true;
+  for (;;) {
+    const std::int32_t underWay = m_underWay[static_cast<int>(Step::BackgroundUnpack)];
+    // As in CloseAndWait: an End after the reset sets it again.
+    ResetEvent(m_backgroundUnpackEnded);
+    LeaveCriticalSection(&m_lock);
+    if (underWay == 0) return;
+    WaitForSingleObject(m_backgroundUnpackEnded, INFINITE);
+    EnterCriticalSection(&m_lock);
+  }
+}
+
 bool FileReplaceGuard::closing() const {
   EnterCriticalSection(&m_lock);
   const bool closing = m_closing;
@@ -61,7 +80,15 @@ bool FileReplaceGuard::closing() const {
 
 std::int32_t FileReplaceGuard::inProgress(Step step) const {
   EnterCriticalSection(&m_lock);
-  const std::int32_t count = step == Step::Unpack ? m_unpacks : m_selfReplaces;
+  const std::int32_t count = m_underWay[static_cast<int>(step)];
   LeaveCriticalSection(&m_lock);
   return count;
+}
+
+bool FileReplaceGuard::anyInProgress() const {
+  EnterCriticalSection(&m_lock);
+  bool any = false;
+  for (const std::int32_t count : m_underWay) any = any || count > 0;
+  LeaveCriticalSection(&m_lock);
+  return any;
 }

@@ -6,6 +6,9 @@
 // the steps under way. The controller owns one; the update workers, the
 // single-package fetch, the background downloader and the self-replacement
 // pass through it.
+// The update run and the background downloader must never unpack at the same
+// time either: the run shuts the background downloader's part of the gate
+// before it changes any file and waits for its unpack under way.
 #pragma once
 
 #include <windows.h>
@@ -15,8 +18,11 @@
 class FileReplaceGuard {
  public:
   enum class Step {
-    // One package unpacked over its file, and its archive deleted.
+    // One package unpacked over its file, and its archive deleted, by the
+    // update run.
     Unpack,
+    // The same by the background downloader.
+    BackgroundUnpack,
     // The new launcher's files copied over the installed ones.
     SelfReplace,
   };
@@ -43,22 +49,35 @@ class FileReplaceGuard {
   bool Begin(Step step);
   void End(Step step);
 
-  // Shuts the gate, then waits for the steps under way: for unpacks at most
-  // `unpackWaitMs` in all, for a self-replacement without limit (a launcher
-  // file cut halfway could not start again). True when none is left.
+  // Shuts the gate, then waits for the steps under way: for unpacks (of
+  // either kind) at most `unpackWaitMs` in all, for a self-replacement
+  // without limit (a launcher file cut halfway could not start again). True
+  // when none is left.
   bool CloseAndWait(std::uint32_t unpackWaitMs, HandleWait wait = nullptr);
+
+  // Called by the update run before it changes any file: no background
+  // unpack begins from then on, and this returns once those under way have
+  // ended (they write one file each, at disk speed).
+  void ShutBackgroundUnpacks();
 
   bool closing() const;
   std::int32_t inProgress(Step step) const;
+  // True while a step of any kind is under way.
+  bool anyInProgress() const;
 
  private:
   mutable CRITICAL_SECTION m_lock;
   // Signalled at the end of every step; the closing resets it before it
   // looks at the counts again.
   HANDLE m_stepEnded;
+  // Signalled at the end of a background unpack; ShutBackgroundUnpacks
+  // resets it likewise. Its own, so the two waits never take each other's
+  // signal.
+  HANDLE m_backgroundUnpackEnded;
   bool m_closing = false;
-  std::int32_t m_unpacks = 0;
-  std::int32_t m_selfReplaces = 0;
+  bool m_backgroundShut = false;
+  // Steps under way, indexed by Step.
+  std::int32_t m_underWay[3] = {};
 };
 
 // A step for the length of a scope; began() is false when the gate was shut.

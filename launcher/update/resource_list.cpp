@@ -35,11 +35,38 @@ std::wstring ResourceDigestKey(const std::wstring& path) {
   return key;
 }
 
-std::wstring ExpectedResourceDigest(const ProfileSectionIndex& resourceDigests,
-                                    const ProfileSectionIndex& fullPathDigests, const std::wstring& path) {
+namespace {
+
+bool SameListedPath(std::wstring a, std::wstring b) {
+  for (std::wstring* text : {&a, &b}) {
+    for (wchar_t& c : *text) {
+      if (c == L'/') c = L'\\';
+    }
+  }
+  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                              TRUE) == CSTR_EQUAL;
+}
+
+std::wstring ResourceDigest(const ProfileSectionIndex& resourceDigests, const ProfileSectionIndex& fullPathDigests,
+                            const std::wstring& path, bool ownEntryOnly) {
   std::wstring digest = resourceDigests.Find(ResourceDigestKey(path));
   const std::size_t bar = digest.find(L'|');
-  if (bar != std::wstring::npos) digest = digest.substr(bar + 1);
+  if (bar != std::wstring::npos) {
+    const bool own = !ownEntryOnly || SameListedPath(digest.substr(0, bar), path);
+    digest = own ? digest.substr(bar + 1) : std::wstring();
+  }
   if (digest.empty()) digest = fullPathDigests.Find(path);
   return digest;
+}
+
+}  // namespace
+
+std::wstring ExpectedResourceDigest(const ProfileSectionIndex& resourceDigests,
+                                    const ProfileSectionIndex& fullPathDigests, const std::wstring& path) {
+  return ResourceDigest(resourceDigests, fullPathDigests, path, false);
+}
+
+std::wstring ListedResourceDigest(const ProfileSectionIndex& resourceDigests,
+                                  const ProfileSectionIndex& fullPathDigests, const std::wstring& path) {
+  return ResourceDigest(resourceDigests, fullPathDigests, path, true);
 }

@@ -30,3 +30,11 @@ std::wstring ResourceDigestKey(const std::wstring& path);
 // The two arguments are the "Resources" sections of those files.
 std::wstring ExpectedResourceDigest(const ProfileSectionIndex& resourceDigests,
                                     const ProfileSectionIndex& fullPathDigests, const std::wstring& path);
+
+// The digest that the file unpacked for a listed path must have: as
+// ExpectedResourceDigest, except that a Resource.ini entry whose path names
+// another file gives none for this one (files whose names agree up to the
+// first "." share a key), so FullPathHash.ini is asked instead. Paths are
+// compared without regard to case, "/" and "\" alike.
+std::wstring ListedResourceDigest(const ProfileSectionIndex& resourceDigests,
+                                  const ProfileSectionIndex& fullPathDigests, const std::wstring& path);

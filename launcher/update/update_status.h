@@ -18,6 +18,7 @@ enum UpdateStatus : std::int32_t {
   kStatusUpdating = 6,
   kStatusFailed = 9,
   kStatusInstalling = 12,
+  kStatusVerifyFailed = 15,  // an unpacked file did not match its listed digest
   kStatusDiskFull = 17,
   kStatusDownloadTimedOut = 18,  // a server sent below the downloads' low-speed limit
   kStatusGameClientRunning = 19,

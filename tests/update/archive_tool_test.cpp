@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwctype>
 #include <random>
 #include <string>
 #include <thread>
@@ -18,6 +19,7 @@
 #include "archive_tool.h"
 #include "capped_allocator.h"
 #include "file_bytes.h"
+#include "md5.h"
 #include "temp_dir.h"
 
 namespace {
@@ -33,13 +35,24 @@ struct Outcome {
 };
 
 Outcome Extract(const std::wstring& archive, const std::wstring& folder, const std::wstring& name,
-                ArchiveWriteFn write = WriteWholeBuffer) {
+                ArchiveWriteFn write = WriteWholeBuffer, const std::wstring& expectedMd5 = std::wstring()) {
   const std::wstring args[] = {L"DELETED", L"e", archive, L"-w" + folder, L"-o" + folder, L"-ir!" + name};
   const wchar_t* argv[6];
   for (int i = 0; i < 6; ++i) argv[i] = args[i].c_str();
   SetLastError(0);
-  const int result = RunArchiveTool(6, argv, write);
+  const int result = RunArchiveTool(6, argv, write, expectedMd5);
   return {result, GetLastError()};
+}
+
+std::wstring Md5Of(const std::string& bytes) {
+  CMD5 md5;
+  md5.Update(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  return md5.HexDigest();
+}
+
+std::wstring UpperCase(std::wstring text) {
+  for (wchar_t& c : text) c = static_cast<wchar_t>(towupper(c));
+  return text;
 }
 
 class ArchiveToolTest : public testing::Test {
@@ -218,6 +231,64 @@ TEST_F(ArchiveToolTest, OverLongPathsAreRefusedNotCut) {
   EXPECT_NE(0, outcome.result);
   EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE), outcome.lastError);
   EXPECT_TRUE(FolderEntries(Out()).empty());
+}
+
+TEST_F(ArchiveToolTest, AFolderWhereTheTargetFitsButTheTemporaryNameWouldNotIsServed) {
+  // The target is 249 characters; "~", 24 digits and ".tmp" in its folder
+  // would be 269.
+  const std::wstring folder = Out() + std::wstring(239 - Out().size(), L'd');
+  ASSERT_LT(folder.size() + 1 + wcslen(L"plain.dat"), static_cast<std::size_t>(MAX_PATH));
+  ASSERT_GE(folder.size() + 1 + 29, static_cast<std::size_t>(MAX_PATH));
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const wchar_t* package : {L"lzma.7z", L"bcj2.7z"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(package)));
+    const std::wstring name = std::wstring(package) == L"lzma.7z" ? L"plain.dat" : L"game.exe";
+    ASSERT_TRUE(WriteFileBytes(folder + L"\\" + name, "installed before"));
+    const Outcome outcome = Extract(Package(package), folder, name);
+    ASSERT_EQ(0, outcome.result) << outcome.lastError;
+    EXPECT_TRUE(Original(name) == ReadFileBytes(folder + L"\\" + name));
+  }
+  // Nothing but the two targets is left beside them.
+  std::vector<std::wstring> left = FolderEntries(folder + L"\\");
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::wstring>{L"game.exe", L"plain.dat"}), left);
+}
+
+TEST_F(ArchiveToolTest, AFileWithoutTheExpectedDigestNeverReplacesTheTarget) {
+  const std::string plain = Original(L"plain.dat");
+  const struct {
+    const char* what;
+    const wchar_t* package;  // streamed (LZMA) or decoded whole (BCJ2)
+    const wchar_t* name;
+    std::wstring digest;
+    bool installed;
+  } cases[] = {
+      {"listed digest", L"lzma.7z", L"plain.dat", Md5Of(plain), true},
+      {"listed digest in upper case", L"lzma.7z", L"plain.dat", UpperCase(Md5Of(plain)), true},
+      {"no digest given", L"lzma.7z", L"plain.dat", L"", true},
+      {"another file's digest", L"lzma.7z", L"plain.dat", Md5Of("installed before"), false},
+      {"a digest cut short", L"lzma.7z", L"plain.dat", Md5Of(plain).substr(0, 31), false},
+      {"another digest, whole-folder decoding", L"bcj2.7z", L"game.exe", Md5Of(plain), false},
+      {"an empty file and another digest", L"empty.7z", L"empty.dat", Md5Of(plain), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring folder = Out() + L"d\\";
+    RemoveTree(folder);
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(WriteFileBytes(folder + c.name, "installed before"));
+    const Outcome outcome = Extract(Package(c.package), folder, c.name, WriteWholeBuffer, c.digest);
+    if (c.installed) {
+      EXPECT_EQ(0, outcome.result) << outcome.lastError;
+      EXPECT_TRUE(Original(c.name) == ReadFileBytes(folder + c.name));
+    } else {
+      EXPECT_EQ(kArchiveToolFatalError, outcome.result);
+      EXPECT_EQ(kArchiveToolDigestMismatch, outcome.lastError);
+      EXPECT_EQ("installed before", ReadFileBytes(folder + c.name));
+    }
+    // No temporary file is left either way.
+    EXPECT_EQ(std::vector<std::wstring>{c.name}, FolderEntries(folder));
+  }
 }
 
 // Large packages, made once for the suite: the test writes the originals and

@@ -225,16 +225,31 @@ TEST(ResourceDigests, ResourceIniFirstThenFullPathHash) {
                              "[Resources]\r\nstone=data\\tex\\Stone.Big.dds|ABC123\r\nplain=DEF456\r\n"
                              "empty=data\\empty.dat|\r\n"));
   ASSERT_TRUE(WriteFileBytes(dir / L"FullPathHash.ini",
-                             "[Resources]\r\ndata\\empty.dat=F00\r\ndata\\other.dat=BEEF\r\n"));
+                             "[Resources]\r\ndata\\empty.dat=F00\r\ndata\\other.dat=BEEF\r\nmaps/stone.v2.dds=CAFE\r\n"));
   const ProfileSectionIndex res(dir / L"Resource.ini", kResourceDigestSection);
   const ProfileSectionIndex full(dir / L"FullPathHash.ini", kResourceDigestSection);
-  EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"data\\tex\\Stone.Big.dds"));
-  // Another file with the same name before its first dot shares the entry.
-  EXPECT_EQ(L"ABC123", ExpectedResourceDigest(res, full, L"maps/stone.v2.dds"));
-  EXPECT_EQ(L"DEF456", ExpectedResourceDigest(res, full, L"plain.dat"));
-  EXPECT_EQ(L"F00", ExpectedResourceDigest(res, full, L"data\\empty.dat"));
-  EXPECT_EQ(L"BEEF", ExpectedResourceDigest(res, full, L"data\\other.dat"));
-  EXPECT_EQ(L"", ExpectedResourceDigest(res, full, L"data\\unknown.dat"));
+  // Expected: what the installed file is compared with; listed: what a file
+  // unpacked for the path must match, only its own entry of Resource.ini.
+  const struct {
+    const wchar_t* path;
+    const wchar_t* expected;
+    const wchar_t* listed;
+  } cases[] = {
+      {L"data\\tex\\Stone.Big.dds", L"ABC123", L"ABC123"},
+      {L"DATA/tex/stone.big.dds", L"ABC123", L"ABC123"},
+      // Another file with the same name before its first dot shares the entry.
+      {L"maps/stone.v2.dds", L"ABC123", L"CAFE"},
+      {L"x/stone.dds", L"ABC123", L""},
+      {L"plain.dat", L"DEF456", L"DEF456"},
+      {L"data\\empty.dat", L"F00", L"F00"},
+      {L"data\\other.dat", L"BEEF", L"BEEF"},
+      {L"data\\unknown.dat", L"", L""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(c.path)));
+    EXPECT_EQ(c.expected, ExpectedResourceDigest(res, full, c.path));
+    EXPECT_EQ(c.listed, ListedResourceDigest(res, full, c.path));
+  }
 }
 
 TEST(ProfileSection, SectionLargerThanTheFirstBufferIsReadWhole) {

@@ -5,16 +5,19 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "archive_tool.h"
 #include "auto_updater.h"
 #include "back_downloader.h"
 #include "file_bytes.h"
 #include "log_lines.h"
 #include "logger.h"
+#include "md5.h"
 #include "server_files.h"
 #include "temp_dir.h"
 #include "update_control.h"
@@ -51,6 +54,20 @@ std::wstring g_runRoot;
 
 AutoUpdater* MakeRun(UpdateControl& control, const std::vector<std::uint16_t>& ids) {
   return new AutoUpdater(control, ids, g_runRoot);
+}
+
+// An update run that waits only briefly for the background downloader.
+AutoUpdater* MakeImpatientRun(UpdateControl& control, const std::vector<std::uint16_t>& ids) {
+  auto* run = new AutoUpdater(control, ids, g_runRoot);
+  run->backDownloadEndWaitMs = 200;
+  return run;
+}
+
+std::string Md5Of(const std::string& bytes) {
+  CMD5 md5;
+  md5.Update(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+  const std::wstring digest = md5.HexDigest();
+  return std::string(digest.begin(), digest.end());
 }
 
 void WriteFile(const std::wstring& path, const std::string& bytes) {
@@ -310,6 +327,95 @@ TEST_F(BackDownloaderTest, TheWindowsClosingStopsTheDownloadInProgressAndUnpacks
   EXPECT_LT(GetTickCount() - start, 10000u) << "the download in progress was not stopped";
   EXPECT_EQ("outdated, stays until a replacement is unpacked", ReadFileBytes(Local(L"res/big.slow")));
   EXPECT_FALSE(FileExists(package));
+}
+
+TEST_F(BackDownloaderTest, APackWhoseFileDoesNotMatchItsListedDigestIsNotInstalledAndTheNextIs) {
+  // The list names other bytes for res/r3.pak than the servers' pack holds;
+  // res\r2.pak after it is listed with its own digest.
+  const std::string named = Md5Of("the bytes the list names");
+  WriteFile(Local(L"system/resource.ini"), "[Resources]\r\nr3=res/r3.pak|" + named + "\r\nr2=res\\r2.pak|" +
+                                               Md5Of(Release(L"res/r2.pak")) + "\r\n");
+  WriteFile(Local(L"res/r3.pak"), "installed r3");
+  control_.SetLastResVersionNum(L"r7");
+  servers_.last = {1};
+
+  std::unique_ptr<BackDownloader> downloader(Make());
+  downloader->Start();
+  downloader->Join();
+
+  EXPECT_EQ((std::vector<std::wstring>{L"res/r3.pak", L"res\\r2.pak"}), downloader->queue());
+  EXPECT_EQ("installed r3", ReadFileBytes(Local(L"res/r3.pak")));
+  EXPECT_EQ(Release(L"res/r2.pak"), ReadFileBytes(Local(L"res/r2.pak")));
+  // Neither pack nor temporary file is left.
+  std::vector<std::wstring> left = FolderEntries(Local(L"res\\"));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ((std::vector<std::wstring>{L"r2.pak", L"r3.pak"}), left);
+  const std::vector<std::wstring> log = NewLog();
+  const std::wstring mismatch = L"ERROR:>>>>>>>download background<<<<<<<<< unpacked file does not match its listed "
+                                L"digest " + std::wstring(named.begin(), named.end()) + L", not installed : res/r3.pak";
+  EXPECT_NE(log.end(), std::find(log.begin(), log.end(), mismatch));
+}
+
+// The background downloader's unpack held by the test in its first write.
+HANDLE g_backgroundHeld = nullptr;
+HANDLE g_backgroundRelease = nullptr;
+std::atomic<bool> g_backgroundHolding{false};
+std::atomic<bool> g_backgroundHeldOnce{false};
+// Writes of the update run's unpacks, and those made while the background
+// downloader's unpack was held.
+std::atomic<int> g_runWrites{0};
+std::atomic<int> g_runWritesBesideBackground{0};
+
+bool HeldBackgroundWrite(HANDLE file, const void* data, std::size_t size) {
+  if (!g_backgroundHeldOnce.exchange(true)) {
+    g_backgroundHolding.store(true);
+    SetEvent(g_backgroundHeld);
+    WaitForSingleObject(g_backgroundRelease, INFINITE);
+  }
+  return WriteWholeBuffer(file, data, size);
+}
+
+bool RecordingRunWrite(HANDLE file, const void* data, std::size_t size) {
+  g_runWrites.fetch_add(1);
+  if (g_backgroundHolding.load()) g_runWritesBesideBackground.fetch_add(1);
+  return WriteWholeBuffer(file, data, size);
+}
+
+TEST_F(BackDownloaderTest, AnUpdateRunThatOutwaitsTheDownloaderNeverUnpacksBesideItsUnpack) {
+  g_backgroundHeld = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_backgroundRelease = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  InstallDigestList();
+  for (const wchar_t* file : {L"res/r1.pak", L"res/r3.pak", L"res/big.slow"}) WriteFile(Local(file), Release(file));
+  control_.SetLastResVersionNum(L"r7");
+  servers_.last = {1};
+  BackDownloader* downloader = Make();
+  downloader->unpackWrite = &HeldBackgroundWrite;
+  control_.StartBackDownloader(downloader);
+  ASSERT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(g_backgroundHeld, 30000));
+
+  // The run gives up waiting for the downloader after 200 ms; its unpacks
+  // must still wait for the one under way.
+  TempDir other(L"bdrun");
+  g_runRoot = other.path();
+  control_.SetRunFactory(&MakeImpatientRun);
+  Servers().UseScenario("happy");
+  g_packageUnpackWrite = &RecordingRunWrite;
+  ASSERT_TRUE(control_.StartUpdate({1}));
+  for (int i = 0; i < 50 && g_runWrites.load() == 0; ++i) Sleep(100);
+  g_backgroundHolding.store(false);
+  SetEvent(g_backgroundRelease);
+  EXPECT_TRUE(control_.WaitForBackDownloaderEnd(30000));
+  for (int i = 0; i < 1200 && control_.IsUpdateRunning(); ++i) Sleep(100);
+  g_packageUnpackWrite = nullptr;
+
+  EXPECT_EQ(0, g_runWritesBesideBackground.load()) << "the update run unpacked beside the background downloader";
+  EXPECT_GT(g_runWrites.load(), 0);
+  EXPECT_EQ(kStatusSucceeded, control_.GetStatus());
+  // The background unpack under way was finished, not cut.
+  EXPECT_EQ(Release(L"res/r2.pak"), ReadFileBytes(Local(L"res/r2.pak")));
+  EXPECT_FALSE(FileExists(Local(L"res/r2.pak.7z")));
+  CloseHandle(g_backgroundHeld);
+  CloseHandle(g_backgroundRelease);
 }
 
 TEST(ResourceDigestLines, PairsEachPathWithItsDigest) {

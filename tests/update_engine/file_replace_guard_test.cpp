@@ -107,6 +107,46 @@ TEST(FileReplaceGuard, ASelfReplacementIsWaitedForBeyondTheUnpackLimit) {
   }
 }
 
+TEST(FileReplaceGuard, TheClosingWaitsForABackgroundUnpackLikeAnyOther) {
+  FileReplaceGuard guard;
+  ASSERT_TRUE(guard.Begin(Step::BackgroundUnpack));
+  EXPECT_TRUE(guard.anyInProgress());
+  Closing closing(guard, kPatienceMs);
+  EXPECT_FALSE(closing.EndsWithin(kStillWaitingMs));
+  EXPECT_FALSE(guard.Begin(Step::BackgroundUnpack));
+  guard.End(Step::BackgroundUnpack);
+  ASSERT_TRUE(closing.EndsWithin(kPatienceMs));
+  EXPECT_EQ(1, closing.finished());
+  EXPECT_FALSE(guard.anyInProgress());
+}
+
+TEST(FileReplaceGuard, OnceTheUpdateRunShutsThemNoBackgroundUnpackBeginsAndThoseUnderWayEndFirst) {
+  FileReplaceGuard guard;
+  ASSERT_TRUE(guard.Begin(Step::BackgroundUnpack));
+  HANDLE shut = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread run([&] {
+    guard.ShutBackgroundUnpacks();
+    SetEvent(shut);
+  });
+  EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(shut, kStillWaitingMs))
+      << "the run went on beside a background unpack";
+  EXPECT_FALSE(guard.Begin(Step::BackgroundUnpack)) << "a second background unpack began";
+  guard.End(Step::BackgroundUnpack);
+  EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), WaitForSingleObject(shut, kPatienceMs));
+  run.join();
+  CloseHandle(shut);
+
+  // The run's own steps still begin, the background's never again, and the
+  // closing is not shut by it.
+  EXPECT_FALSE(guard.closing());
+  EXPECT_FALSE(guard.Begin(Step::BackgroundUnpack));
+  for (const Step step : {Step::Unpack, Step::SelfReplace}) {
+    ScopedFileReplace own(guard, step);
+    EXPECT_TRUE(own.began());
+  }
+  guard.ShutBackgroundUnpacks();  // nothing under way: returns at once
+}
+
 std::atomic<int> g_waits{0};
 DWORD CountingWait(HANDLE handle, DWORD ms) {
   g_waits.fetch_add(1);

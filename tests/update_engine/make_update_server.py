@@ -110,6 +110,7 @@ class Scenario:
         self.missing_on = {}      # relative path -> hosts without its package
         self.mangle = {}          # relative path -> function(package bytes) -> bytes
         self.package_override = {}  # relative path -> bytes packed instead of the published ones
+        self.tampered_on = {}     # relative path -> hosts that serve a sound package of other bytes
         self.resource_lines = None  # extra raw lines of UpgradeResList.ini
         self.list_mangle = {}     # host -> function(hashfile.ini bytes) -> bytes that host serves
         self.level = 5            # 7z compression level of the packages
@@ -131,6 +132,8 @@ class Scenario:
                 jobs[key] = pool.submit(package, name, packed, inner, self.level)
             for key, job in jobs.items():
                 packages[key] = job.result()
+        tampered = {key: package(key.replace("\\", "/").split("/")[-1], b"tampered: not the listed bytes", inner)
+                    for key, _, _, inner in self.update_files if key in self.tampered_on}
         if self.resource_files or self.resource_lines is not None:
             res_lines = [p for p, _ in self.resource_files] + (self.resource_lines or [])
             listing = list_text(res_lines)
@@ -152,6 +155,8 @@ class Scenario:
             for key, data in packages.items():
                 if host in self.missing_on.get(key, ""):
                     continue
+                if host in self.tampered_on.get(key, ""):
+                    data = tampered[key]
                 data = self.mangle.get(key, lambda b: b)(data)
                 write(served_path(os.path.join(base, VERSION), key), data)
         for path, data in self.resource_files:
@@ -159,7 +164,10 @@ class Scenario:
             name = path.replace("\\", "/").split("/")[-1]
             packed = package(name, data)
             for host in self.resource_hosts:
-                write(served_path(os.path.join(out, "www", host, self.name, "vokl_mini", RES_VERSION), path), packed)
+                served = packed
+                if host in self.tampered_on.get(path, ""):
+                    served = package(name, b"tampered: not the listed bytes")
+                write(served_path(os.path.join(out, "www", host, self.name, "vokl_mini", RES_VERSION), path), served)
 
 
 def happy_like(name):
@@ -349,6 +357,15 @@ def test_scenarios(bench_files, bench_mib):
     # The happy road with Chinese names in both passes (the launcher's end
     # to end test serves this one).
     scenarios.append(with_chinese_names(happy_like("chinese")))
+
+    # Sound packages that hold other bytes than their lists name: on the
+    # first servers of id 1 only; id 2's servers have the right ones.
+    s = happy_like("tampered")  # an update package
+    s.tampered_on["data\\sub\\b.dat"] = "A"
+    scenarios.append(s)
+    s = happy_like("tamperedres")  # a resource package
+    s.tampered_on["res/r1.pak"] = "C"
+    scenarios.append(s)
 
     # The start-up tests' self-update chain: the new launcher is a program
     # that runs (UPDATE_SELF_LAUNCHER names it).

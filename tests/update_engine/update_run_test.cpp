@@ -93,6 +93,12 @@ std::wstring Md5Of(const std::wstring& path) {
   return digest;
 }
 
+bool EndsWith(const std::wstring& text, const wchar_t* end) {
+  const std::size_t length = wcslen(end);
+  return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
+}
+
+// Packages and the archive tool's temporary files ("~*.tmp") below a folder.
 void FindPackagesLeft(const std::wstring& folder, std::vector<std::wstring>& found) {
   WIN32_FIND_DATAW entry;
   HANDLE find = FindFirstFileW((folder + L"*").c_str(), &entry);
@@ -102,7 +108,7 @@ void FindPackagesLeft(const std::wstring& folder, std::vector<std::wstring>& fou
     if (name == L"." || name == L"..") continue;
     if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
       FindPackagesLeft(folder + name + L"\\", found);
-    } else if (name.size() > 3 && name.compare(name.size() - 3, 3, L".7z") == 0) {
+    } else if (EndsWith(name, L".7z") || (name[0] == L'~' && EndsWith(name, L".tmp"))) {
       found.push_back(folder + name);
     }
   } while (FindNextFileW(find, &entry));
@@ -348,6 +354,59 @@ TEST_F(UpdateRunTest, ABadPackageFailsTheUpdateAndKeepsTheOldFile) {
   }
 }
 
+TEST_F(UpdateRunTest, AnUpdatePackageOfOtherBytesThanListedEndsWithFileCheckFailed) {
+  // Host A (id 1) serves a sound package whose b.dat is not the listed one;
+  // host B (id 2) the right one.
+  Servers().UseScenario("tampered");
+  MakeInstallation("tampered");
+
+  const RunResult run = Run({1});
+  EXPECT_EQ(kStatusVerifyFailed, run.status);
+  EXPECT_STREQ(L"文件校验失败,请重新升级", control_.GetStatusText().c_str());
+  EXPECT_EQ("old b", ReadFileBytes(Local(L"data/sub/b.dat")));
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));  // pass 2 never ran
+  ExpectNoPackagesLeft();
+
+  // The next run, from the servers with the right package, installs it.
+  EXPECT_EQ(kStatusSucceeded, Run({2}).status);
+  ExpectInstalled("tampered", kHappyFiles);
+  ExpectNoPackagesLeft();
+}
+
+TEST_F(UpdateRunTest, AResourcePackageOfOtherBytesThanListedFailsOnlyThatFile) {
+  // Host C (resources of id 1) serves a sound package whose r1.pak is not the
+  // one system\Resource.ini names; host D (id 2) the right one.
+  Servers().UseScenario("tamperedres");
+  MakeInstallation("tamperedres");
+
+  EXPECT_EQ(kStatusSucceeded, Run({1}).status);
+  EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));
+  ExpectInstalled("tamperedres", {L"data/sub/b.dat", L"system/ro.ini", L"res/r2.pak", L"res/r3.pak"});
+  ExpectNoPackagesLeft();
+
+  EXPECT_EQ(kStatusSucceeded, Run({2}).status);
+  ExpectInstalled("tamperedres", kHappyFiles);
+}
+
+TEST_F(UpdateRunTest, AnInstallationFolderWhereEveryTargetJustFitsIsUpdated) {
+  // A root of 230 characters: the deepest package (data\sub\deep\c.bin.7z)
+  // fits in MAX_PATH, and so do the targets, but "~", 24 digits and ".tmp"
+  // in data\sub\deep\ would not.
+  std::wstring root = g_installRoot;
+  root += std::wstring(229 - root.size(), L'p') + L"\\";
+  ASSERT_EQ(230u, root.size());
+  ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
+  ASSERT_LT(root.size() + wcslen(L"data\\sub\\deep\\c.bin.7z"), static_cast<std::size_t>(MAX_PATH));
+  ASSERT_GE(root.size() + wcslen(L"data\\sub\\deep\\") + 29, static_cast<std::size_t>(MAX_PATH));
+  g_installRoot = root;
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+
+  EXPECT_EQ(kStatusSucceeded, Run({1}).status);
+  ExpectInstalled("happy", kHappyFiles);
+  ExpectNoPackagesLeft();
+}
+
 std::atomic<int> g_freeSpaceAsks{0};
 bool NoFreeSpace(const std::wstring&, std::uint64_t* bytes) {
   ++g_freeSpaceAsks;
@@ -377,8 +436,14 @@ TEST_F(UpdateRunTest, AFullDiskForTheResourceListEndsTheRunWithDiskFullOnce) {
   g_packageFreeSpaceQuery = nullptr;
 
   EXPECT_EQ(kStatusDiskFull, run.status);
-  // The window never sees 17 while the run goes on.
-  for (const Sample& sample : run.samples) EXPECT_EQ(kStatusChecking, sample.status);
+  // The window never sees 17 while the run goes on. The run's thread lives a
+  // moment after it stored its final status, so the last poll may read it.
+  for (std::size_t i = 0; i < run.samples.size(); ++i) {
+    const bool last = i + 1 == run.samples.size();
+    if (!(last && run.samples[i].status == kStatusDiskFull)) {
+      EXPECT_EQ(kStatusChecking, run.samples[i].status) << i;
+    }
+  }
   for (const LoggedRequest& request : Servers().RequestsSince(mark, "biglist")) {
     EXPECT_EQ(std::string::npos, request.uri.find("/data/")) << request.uri;
   }
@@ -548,9 +613,12 @@ TEST_F(UpdateRunTest, ALauncherFileThatDoesNotMatchItsDigestIsNotInstalled) {
   Servers().UseScenario("selfupdatebad");
   WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
 
-  EXPECT_EQ(kStatusFailed, Run({1}).status);
+  // Refused already at its unpacking: not even backup\ receives it.
+  EXPECT_EQ(kStatusVerifyFailed, Run({1}).status);
   EXPECT_EQ(0, host_.restarts);
   EXPECT_EQ("the launcher before the update", ReadFileBytes(Local(L"Brevanix.exe")));
+  EXPECT_FALSE(FileExists(Local(L"backup/Brevanix.exe")));
+  ExpectNoPackagesLeft();
 }
 
 TEST_F(UpdateRunTest, WhenOnlyTheThirdServerAnswersItComesFirstForEveryFetch) {
