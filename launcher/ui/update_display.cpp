@@ -126,6 +126,9 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
       display.UnlockController();
       LogProgressLine(status, source);
       display.KillStatusTimer();
+      // A download that timed out is a failure the player must read: the
+      // idle display alone would leave the checking text standing.
+      display.ShowMessageBox(UpdateStatusText(status));
       break;
     case 19:
       TotalForBothBars(source, display);
