@@ -450,7 +450,7 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
       {15, 0, 1, 0, 1, true, L"文件校验失败,请重新升级"},
       {16, 0, 1, 0, 1, true, L"文件更新失败,可能是网络问题，请稍后重试"},
       {17, 0, 1, 0, 1, true, L"文件更新失败,磁盘剩余空间不足"},
-      {18, 1, 0, 0, 1, true, nullptr},
+      {18, 1, 0, 0, 1, true, L"下载文件超时,请尝试官网下载"},
       {19, 0, 1, 0, 1, true, L"请先关闭其他正在运行的客户端"},
       {20, -1, -1, -1, -1, false, nullptr},
       {21, 0, 1, 0, 1, true,
