@@ -9,7 +9,9 @@ void CreateParentFolders(std::wstring& path) {
     if (path[i] != L'\\' && path[i] != L'/') continue;
     path[i] = L'\\';
     if (i == 0) continue;
-    const std::wstring folder = path.substr(0, i);
+    // With its separator, so a folder whose name ends in blanks or a dot is
+    // that folder: without it the system trims the name as a last component.
+    const std::wstring folder = path.substr(0, i + 1);
     if (GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES) {
       CreateDirectoryW(folder.c_str(), nullptr);
     }

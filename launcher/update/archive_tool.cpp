@@ -118,13 +118,16 @@ bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
 }
 
 bool CreateFolderChain(const std::wstring& folder) {
-  const DWORD attributes = GetFileAttributesW(folder.c_str());
+  // Asked with a closing separator, so a name ending in blanks or a dot is
+  // not trimmed into another folder's name.
+  const std::wstring asFolder = folder + L"\\";
+  const DWORD attributes = GetFileAttributesW(asFolder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   const std::size_t separator = folder.find_last_of(L"\\/");
   if (separator != std::wstring::npos && separator > 0 && folder[separator - 1] != L':') {
     if (!CreateFolderChain(folder.substr(0, separator))) return false;
   }
-  return CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return CreateDirectoryW(asFolder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
 std::wstring Hex(std::uint32_t value) {

@@ -149,6 +149,22 @@ TEST(FileContainer, CreatesMissingFoldersAndTurnsSlashesIntoBackslashes) {
   EXPECT_EQ(ReadFileBytes(dir.path() + L"one\\two\\three\\file.txt"), "hi");
 }
 
+// Folders "a " and "a" are two folders: a file under the one must never land
+// in the other, whichever exists first.
+TEST(FileContainer, AFolderNameEndingInABlankIsItsOwnFolder) {
+  TempDir dir;
+  {
+    FileContainer plain(dir.path() + L"a\\f.bin");
+    ASSERT_TRUE(plain.Write("plain", 5));
+  }
+  FileContainer blank(dir.path() + L"a \\f.bin");
+  ASSERT_TRUE(blank.isOpen());
+  EXPECT_TRUE(blank.Write("blank", 5));
+  blank.Close();
+  EXPECT_EQ(ReadFileBytes(dir.path() + L"a\\f.bin"), "plain");
+  EXPECT_EQ(ReadFileBytes(dir.path() + L"a \\f.bin"), "blank");
+}
+
 TEST(FileContainer, OpensWithoutTruncationAndSeeks) {
   TempDir dir;
   const std::wstring path = dir / L"old.bin";

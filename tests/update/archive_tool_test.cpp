@@ -132,6 +132,15 @@ TEST_F(ArchiveToolTest, OutputFolderWithoutTrailingSeparatorIsCreated) {
   EXPECT_TRUE(Original(L"plain.dat") == ReadFileBytes(folder + L"\\plain.dat"));
 }
 
+TEST_F(ArchiveToolTest, AnOutputFolderEndingInABlankIsNotItsTrimmedNamesake) {
+  ASSERT_TRUE(CreateDirectoryW((Out() + L"data").c_str(), nullptr));
+  const std::wstring folder = Out() + L"data \\deeper";
+  const Outcome outcome = Extract(Package(L"lzma.7z"), folder, L"plain.dat");
+  ASSERT_EQ(0, outcome.result) << outcome.lastError;
+  EXPECT_TRUE(Original(L"plain.dat") == ReadFileBytes(folder + L"\\plain.dat"));
+  EXPECT_EQ(std::vector<std::wstring>{}, FolderEntries(Out() + L"data\\"));
+}
+
 TEST_F(ArchiveToolTest, NamesAreLiteralAndMustMatch) {
   // No match, a wildcard (taken literally, so it matches nothing), a folder's
   // name.
