@@ -1,4 +1,4 @@
-// The audio page of the game settings dialog (template 1005): the master
+// The audio page of the game settings dialog (template IDD_AUDIO_PAGE): the master
 // sound switch, six sound groups, the scene music loop and seven volumes.
 #pragma once
 
@@ -9,7 +9,7 @@
 
 class CAudioSettingDialog : public ThemedSettingsDialog {
  public:
-  static constexpr UINT IDD = 1005;
+  static constexpr UINT IDD = IDD_AUDIO_PAGE;
 
   // `installRoot` is the installation folder with a trailing "\"; `session`
   // is the settings dialog's, shared with the other page.

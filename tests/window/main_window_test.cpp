@@ -548,7 +548,7 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
     g_mainWindow->SetBusy(true);
     g_mainWindow->SetTotalProgress(42);
     g_mainWindow->SetFileProgress(73);
-    g_mainWindow->SetControlText(kControlStatusLine, L"下载速度：1250KB/s", DisplayLayout::Busy);
+    g_mainWindow->SetControlText(IDC_MAIN_STATUS_LINE, L"下载速度：1250KB/s", DisplayLayout::Busy);
   });
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   OnWindowThread(main, [] {});
