@@ -21,7 +21,7 @@
 #define IDS_LAUNCHER_ID_MAPPING 802
 
 // ---------------------------------------------------------------------------
-// The frame: a caption-less dialog showing a PNG picture with its alpha
+// The frame: a caption-less dialog showing a PNG picture with its alpha channel
 
 #define IDD_FRAME 1154
 #define IDR_FRAME_PICTURE 1153  // resource type "PNG", 1122 x 692 pixels
@@ -52,7 +52,8 @@
 #define IDC_MAIN_TOTAL_BAR 1048
 #define IDC_MAIN_FILE_BAR 1049
 #define IDC_MAIN_OFFICIAL_SITE 1056
-#define IDC_MAIN_TEST_PAGE 1057  // a plain button, not shown: the local network's test page
+// A plain button, not shown, that opens the local network's test page.
+#define IDC_MAIN_TEST_PAGE 1057
 #define IDC_MAIN_RECHARGE 1060
 #define IDC_MAIN_CUSTOMER_SERVICE 1061
 #define IDC_MAIN_PROGRESS_LABEL 1968

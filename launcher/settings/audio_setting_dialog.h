@@ -1,5 +1,6 @@
-// The audio page of the game settings dialog (template IDD_AUDIO_PAGE): the master
-// sound switch, six sound groups, the scene music loop and seven volumes.
+// The audio page of the game settings dialog (template IDD_AUDIO_PAGE): the
+// master sound switch, six sound groups, the scene music loop and seven
+// volumes.
 #pragma once
 
 #include <string>

@@ -1,5 +1,6 @@
-// The game settings dialog (template IDD_GAME_SETTINGS): a tab control with the video and
-// the audio page. The main window's settings button runs it modally.
+// The game settings dialog (template IDD_GAME_SETTINGS): a tab control with
+// the video and the audio page. The main window's settings button runs it
+// modally.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The video page of the game settings dialog (template IDD_VIDEO_PAGE): window size or
-// full screen, automatic quality with three presets, or manual choices.
+// The video page of the game settings dialog (template IDD_VIDEO_PAGE): window
+// size or full screen, automatic quality with three presets, or manual
+// choices.
 #pragma once
 
 #include <string>

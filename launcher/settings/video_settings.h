@@ -25,7 +25,8 @@ extern const AntiAliasChoice kAntiAliasChoices[kAntiAliasChoiceCount];
 extern const wchar_t kFullScreenChoiceText[];
 constexpr int kFullScreenChoiceIndex = 4;
 
-// The fifteen manual level buttons, IDC_VIDEO_SHADOW_HIGH to IDC_VIDEO_EFFECT_OFF.
+// The fifteen manual level buttons, IDC_VIDEO_SHADOW_HIGH to
+// IDC_VIDEO_EFFECT_OFF.
 constexpr int kFirstLevelButton = IDC_VIDEO_SHADOW_HIGH;
 constexpr int kLevelButtonCount = 15;
 // The eight labels, shown with the rest of the page.

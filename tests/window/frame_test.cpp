@@ -18,6 +18,7 @@
 #include "launcher_message_box.h"
 #include "screen_capture.h"
 #include "player_input.h"
+#include "resource_ids.h"
 #include "x_screenshot.h"
 #include "transparent_dlg.h"
 #include "window_test_support.h"

@@ -7,9 +7,9 @@
 #include "classlib/bitmap.h"
 #include "classlib/window.h"
 
-// The launcher's bitmap progress bar: the empty channel bitmap (IDB_BAR_EMPTY) with,
-// from its left end up to the position, a filled bitmap of the same size.
-// Display-only: no mouse or keyboard input, no thumb, opaque bitmaps.
+// The launcher's bitmap progress bar: the empty channel bitmap (IDB_BAR_EMPTY)
+// with, from its left end up to the position, a filled bitmap of the same
+// size. Display-only: no mouse or keyboard input, no thumb, opaque bitmaps.
 // Attached to a static control of its dialog. UI thread only.
 class CBitmapSlider : public classlib::Window {
  public:
