@@ -704,19 +704,16 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
   Start();
   const HWND main = run_.mainWindow();
   // The buttons the idle display shows and their pages (whose addresses the
-  // page table's own test checks); the download link is shown here for
-  // the test, and the template's hidden plain button (IDC_MAIN_TEST_PAGE) leads to the
-  // local network's test page, which no test opens.
+  // page table's own test checks); the download link is shown here for the
+  // test, and the template's hidden plain button (IDC_MAIN_TEST_PAGE) leads
+  // to the local network's test page, which no test opens.
   const struct {
     int control;
     std::int32_t page;
   } links[] = {
-      {IDC_MAIN_CUSTOMER_SERVICE, WebPage_CustomerService},
-      {IDC_MAIN_RECHARGE, WebPage_Recharge},
-      {IDC_MAIN_REGISTRATION, WebPage_Registration},
-      {IDC_MAIN_OFFICIAL_SITE, WebPage_OfficialSite},
-      {IDC_MAIN_FORUM, WebPage_Forum},
-      {IDC_MAIN_DOWNLOAD, WebPage_Download},
+      {IDC_MAIN_CUSTOMER_SERVICE, WebPage_CustomerService}, {IDC_MAIN_RECHARGE, WebPage_Recharge},
+      {IDC_MAIN_REGISTRATION, WebPage_Registration},         {IDC_MAIN_OFFICIAL_SITE, WebPage_OfficialSite},
+      {IDC_MAIN_FORUM, WebPage_Forum},                       {IDC_MAIN_DOWNLOAD, WebPage_Download},
   };
   OnWindowThread(main, [main] { ShowWindow(GetDlgItem(main, IDC_MAIN_DOWNLOAD), SW_SHOW); });
   for (const auto& link : links) {

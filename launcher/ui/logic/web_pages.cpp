@@ -34,12 +34,9 @@ struct LinkButton {
 };
 
 constexpr LinkButton kLinkButtons[] = {
-    {IDC_MAIN_CUSTOMER_SERVICE, WebPage_CustomerService},
-    {IDC_MAIN_RECHARGE, WebPage_Recharge},
-    {IDC_MAIN_REGISTRATION, WebPage_Registration},
-    {IDC_MAIN_OFFICIAL_SITE, WebPage_OfficialSite},
-    {IDC_MAIN_FORUM, WebPage_Forum},
-    {IDC_MAIN_DOWNLOAD, WebPage_Download},
+    {IDC_MAIN_CUSTOMER_SERVICE, WebPage_CustomerService}, {IDC_MAIN_RECHARGE, WebPage_Recharge},
+    {IDC_MAIN_REGISTRATION, WebPage_Registration},         {IDC_MAIN_OFFICIAL_SITE, WebPage_OfficialSite},
+    {IDC_MAIN_FORUM, WebPage_Forum},                       {IDC_MAIN_DOWNLOAD, WebPage_Download},
     {IDC_MAIN_TEST_PAGE, WebPage_Test},
 };
 
