@@ -1,5 +1,6 @@
-// The audio page of the game settings dialog (template 1005): the master
-// sound switch, six sound groups, the scene music loop and seven volumes.
+// The audio page of the game settings dialog (template IDD_AUDIO_PAGE): the
+// master sound switch, six sound groups, the scene music loop and seven
+// volumes.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 
 class CAudioSettingDialog : public ThemedSettingsDialog {
  public:
-  static constexpr UINT IDD = 1005;
+  static constexpr UINT IDD = IDD_AUDIO_PAGE;
 
   // `installRoot` is the installation folder with a trailing "\"; `session`
   // is the settings dialog's, shared with the other page.

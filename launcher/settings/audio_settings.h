@@ -5,23 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "resource_ids.h"
 #include "settings_page_steps.h"
 
-// Control ids of the audio page (template 1005).
-enum AudioControlId : int {
-  IDC_AUDIO_DEFAULTS = 505,
-  IDC_AUDIO_SOUND_ON = 1008,
-  IDC_AUDIO_LOOP_ON = 1010,
-  IDC_AUDIO_LOOP_OFF = 1011,
-  IDC_AUDIO_ATTACK_SOUND = 1012,
-  IDC_AUDIO_NPC_SOUND = 1013,
-  IDC_AUDIO_SAVE = 1014,
-  IDC_AUDIO_BACK_SOUND = 1015,
-  IDC_AUDIO_UI_SOUND = 1016,
-  IDC_AUDIO_SCENE_SOUND = 1017,
-  IDC_AUDIO_PLAYER_SOUND = 1018,
-  IDC_AUDIO_FIRST_SLIDER = 1052,  // master; then background, interface, scene, player, attack, NPC
-};
 
 // Volumes in slider order.
 constexpr int kVolumeCount = 7;
@@ -78,7 +64,7 @@ std::wstring VolumeText(float volume);
 struct AudioControlStates {
   int sliderPositions[kVolumeCount];
   bool sliderEnabled[kVolumeCount];
-  bool soundOnChecked;  // 1008: checked when not all quiet
+  bool soundOnChecked;  // IDC_AUDIO_SOUND_ON: checked when not all quiet
   bool backSoundChecked, uiSoundChecked, sceneSoundChecked, playerSoundChecked,
       attackSoundChecked, npcSoundChecked;
   bool loopOnChecked, loopOffChecked;

@@ -1,20 +1,20 @@
-// The game settings dialog (template 1004): a tab control with the video and
-// the audio page. The main window's settings button runs it modally.
+// The game settings dialog (template IDD_GAME_SETTINGS): a tab control with
+// the video and the audio page. The main window's settings button runs it
+// modally.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "audio_setting_dialog.h"
+#include "resource_ids.h"
 #include "settings_dialog_session.h"
 #include "settings_dialog_theme.h"
 #include "vedio_setting_dialog.h"
 
 class CGameSettingsDialog : public ThemedSettingsDialog {
  public:
-  static constexpr UINT IDD = 1004;
-  static constexpr UINT IDC_SETTINGS_TAB = 1027;
-  static constexpr UINT IDC_SETTINGS_CLOSE = 1060;
+  static constexpr UINT IDD = IDD_GAME_SETTINGS;
 
   // `installRoot` is the installation folder with a trailing "\" (the
   // application's m_installDir).

@@ -1,5 +1,6 @@
-// The video page of the game settings dialog (template 1006): window size or
-// full screen, automatic quality with three presets, or manual choices.
+// The video page of the game settings dialog (template IDD_VIDEO_PAGE): window
+// size or full screen, automatic quality with three presets, or manual
+// choices.
 #pragma once
 
 #include <string>
@@ -9,7 +10,7 @@
 
 class CVedioSettingDialog : public ThemedSettingsDialog {
  public:
-  static constexpr UINT IDD = 1006;
+  static constexpr UINT IDD = IDD_VIDEO_PAGE;
 
   // `installRoot` is the installation folder with a trailing "\"; `session`
   // is the settings dialog's, shared with the other page.

@@ -66,7 +66,7 @@ const PresetValues kPresets[] = {
     {2, 0, 2, 2, 2, 1, 0},  // low
 };
 
-// What each of the fifteen level buttons 1036-1050 stores.
+// What each of the fifteen level buttons stores.
 struct LevelButton {
   std::uint16_t VideoSettings::*member;
   std::uint16_t value;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "resource_ids.h"
 #include "settings_page_steps.h"
 
 struct ScreenSizeChoice {
@@ -24,42 +25,8 @@ extern const AntiAliasChoice kAntiAliasChoices[kAntiAliasChoiceCount];
 extern const wchar_t kFullScreenChoiceText[];
 constexpr int kFullScreenChoiceIndex = 4;
 
-// Control ids of the video page (template 1006).
-enum VideoControlId : int {
-  IDC_VIDEO_LABEL_RESOLUTION = 1008,
-  IDC_VIDEO_RESOLUTION = 1009,
-  IDC_VIDEO_SAVE = 1013,
-  IDC_VIDEO_DEFAULTS = 1015,
-  IDC_VIDEO_AUTOSET_ON = 1030,
-  IDC_VIDEO_AUTOSET_OFF = 1031,
-  IDC_VIDEO_PRESET_HIGH = 1032,
-  IDC_VIDEO_PRESET_MEDIUM = 1033,
-  IDC_VIDEO_PRESET_LOW = 1034,
-  IDC_VIDEO_ANISOTROPY = 1035,
-  IDC_VIDEO_SHADOW_HIGH = 1036,
-  IDC_VIDEO_SHADOW_MEDIUM = 1037,
-  IDC_VIDEO_SHADOW_LOW = 1038,
-  IDC_VIDEO_LIGHT_ON = 1039,
-  IDC_VIDEO_LIGHT_OFF = 1040,
-  IDC_VIDEO_SURFACE_HIGH = 1041,
-  IDC_VIDEO_SURFACE_MEDIUM = 1042,
-  IDC_VIDEO_SURFACE_LOW = 1043,
-  IDC_VIDEO_DISTANCE_FAR = 1044,
-  IDC_VIDEO_DISTANCE_MEDIUM = 1045,
-  IDC_VIDEO_DISTANCE_NEAR = 1046,
-  IDC_VIDEO_WATER_HIGH = 1047,
-  IDC_VIDEO_WATER_LOW = 1048,
-  IDC_VIDEO_EFFECT_ON = 1049,
-  IDC_VIDEO_EFFECT_OFF = 1050,
-  IDC_VIDEO_LABEL_AUTOSET = 1053,
-  IDC_VIDEO_LABEL_ANISOTROPY = 1054,
-  IDC_VIDEO_LABEL_SHADOW = 1055,
-  IDC_VIDEO_LABEL_LIGHT = 1056,
-  IDC_VIDEO_LABEL_SURFACE = 1057,
-  IDC_VIDEO_LABEL_DISTANCE = 1058,
-  IDC_VIDEO_LABEL_WATER_EFFECT = 1059,
-};
-// The fifteen manual level buttons, 1036 to 1050.
+// The fifteen manual level buttons, IDC_VIDEO_SHADOW_HIGH to
+// IDC_VIDEO_EFFECT_OFF.
 constexpr int kFirstLevelButton = IDC_VIDEO_SHADOW_HIGH;
 constexpr int kLevelButtonCount = 15;
 // The eight labels, shown with the rest of the page.
@@ -102,7 +69,7 @@ void TurnAutoSetOn(VideoSettings& settings);
 void TurnAutoSetOff(VideoSettings& settings);
 // A selection in the anisotropy list; a negative index changes nothing.
 void SelectAnisotropy(VideoSettings& settings, int index);
-// One of the fifteen level buttons 1036-1050; false for any other id.
+// One of the fifteen level buttons; false for any other id.
 bool PressLevelButton(VideoSettings& settings, int controlId);
 
 // What UpdateControls shows.
@@ -113,8 +80,9 @@ struct VideoControlStates {
   bool autoSetOffChecked;
   bool presetsEnabled;
   bool manualEnabled;  // the anisotropy list and the fifteen level buttons
-  // Check state of the preset buttons 1032-1034 and level buttons 1036-1050,
-  // indexed by control id - 1032 (1035, the list, stays false).
+  // Check state of the preset buttons and the level buttons, indexed by
+  // control id - IDC_VIDEO_PRESET_HIGH (IDC_VIDEO_ANISOTROPY, the list between
+  // them, stays false).
   bool checked[19];
   bool IsChecked(int controlId) const { return checked[controlId - IDC_VIDEO_PRESET_HIGH]; }
 };

@@ -71,7 +71,7 @@ class RunningDialog {
 
   // The page that holds a control with this id.
   HWND PageWith(int controlId) const {
-    HWND tab = GetDlgItem(dialog_, CGameSettingsDialog::IDC_SETTINGS_TAB);
+    HWND tab = GetDlgItem(dialog_, IDC_SETTINGS_TAB);
     for (HWND page = GetWindow(tab, GW_CHILD); page != nullptr; page = GetWindow(page, GW_HWNDNEXT)) {
       if (GetDlgItem(page, controlId) != nullptr) return page;
     }
@@ -116,7 +116,7 @@ void ClickAt(HWND control, const RECT& rect) {
   SendMessageW(control, WM_LBUTTONUP, 0, at);
 }
 void ClickTab(HWND dialog, int index) {
-  HWND tab = GetDlgItem(dialog, CGameSettingsDialog::IDC_SETTINGS_TAB);
+  HWND tab = GetDlgItem(dialog, IDC_SETTINGS_TAB);
   RECT item = {};
   SendMessageW(tab, TCM_GETITEMRECT, index, reinterpret_cast<LPARAM>(&item));
   ClickAt(tab, item);
@@ -267,7 +267,7 @@ TEST_F(GameSettingsDialogTest, PlayerEditsBothPagesAndSaves) {
   // The labels' Chinese texts and the buttons are drawn in gold.
   EXPECT_TRUE(PhotographShown(dialog,
                               {GetDlgItem(video, IDC_VIDEO_LABEL_RESOLUTION), GetDlgItem(video, IDC_VIDEO_LABEL_SHADOW),
-                               GetDlgItem(video, IDC_VIDEO_SAVE), GetDlgItem(dialog, CGameSettingsDialog::IDC_SETTINGS_CLOSE)},
+                               GetDlgItem(video, IDC_VIDEO_SAVE), GetDlgItem(dialog, IDC_SETTINGS_CLOSE)},
                               L"game_settings_video_tab.bmp"));
 
   // Automatic quality with the stored level 4: the high preset.
@@ -315,7 +315,7 @@ TEST_F(GameSettingsDialogTest, PlayerEditsBothPagesAndSaves) {
   EXPECT_EQ(3, Selection(video, IDC_VIDEO_RESOLUTION));
   EXPECT_TRUE(Checked(video, IDC_VIDEO_PRESET_HIGH));
 
-  Click(dialog, CGameSettingsDialog::IDC_SETTINGS_CLOSE);
+  Click(dialog, IDC_SETTINGS_CLOSE);
   EXPECT_EQ(1, run.Finish());
   EXPECT_TRUE(run.globalClearedAfterRun());
   EXPECT_FALSE(FileExists(g_workingCopyPath)) << "the close button deletes the working copy";
@@ -457,7 +457,7 @@ TEST_F(GameSettingsDialogTest, NoSaveAfterTheWorkingCopyIsLost) {
     Click(audio, IDC_AUDIO_UI_SOUND);
     Click(audio, IDC_AUDIO_SAVE);
     EXPECT_EQ(original, folder_.Personal());
-    Click(run.dialog(), CGameSettingsDialog::IDC_SETTINGS_CLOSE);
+    Click(run.dialog(), IDC_SETTINGS_CLOSE);
     EXPECT_EQ(1, run.Finish());
     EXPECT_EQ(original, folder_.Personal());
     EXPECT_FALSE(FileExists(g_workingCopyPath));

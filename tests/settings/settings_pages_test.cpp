@@ -185,10 +185,13 @@ TEST(VideoSettingsPage, ControlsChangeTheirValues) {
     std::uint16_t VideoSettings::*member;
     std::uint16_t value;
   } buttons[] = {
-      {1036, &VideoSettings::shadowQuality, 4},   {1038, &VideoSettings::shadowQuality, 2},
-      {1040, &VideoSettings::fullScreenLight, 0}, {1042, &VideoSettings::surfaceDetail, 3},
-      {1046, &VideoSettings::viewDistance, 2},    {1048, &VideoSettings::water, 2},
-      {1049, &VideoSettings::effectLevel, 1},
+      {IDC_VIDEO_SHADOW_HIGH, &VideoSettings::shadowQuality, 4},
+      {IDC_VIDEO_SHADOW_LOW, &VideoSettings::shadowQuality, 2},
+      {IDC_VIDEO_LIGHT_OFF, &VideoSettings::fullScreenLight, 0},
+      {IDC_VIDEO_SURFACE_MEDIUM, &VideoSettings::surfaceDetail, 3},
+      {IDC_VIDEO_DISTANCE_NEAR, &VideoSettings::viewDistance, 2},
+      {IDC_VIDEO_WATER_LOW, &VideoSettings::water, 2},
+      {IDC_VIDEO_EFFECT_ON, &VideoSettings::effectLevel, 1},
   };
   for (const auto& b : buttons) {
     SCOPED_TRACE(b.id);
@@ -196,7 +199,7 @@ TEST(VideoSettingsPage, ControlsChangeTheirValues) {
     EXPECT_EQ(b.value, s.*b.member);
     EXPECT_TRUE(ComputeVideoControls(s).IsChecked(b.id));
   }
-  EXPECT_FALSE(PressLevelButton(s, 1051));
+  EXPECT_FALSE(PressLevelButton(s, IDC_VIDEO_EFFECT_OFF + 1));
 }
 
 // Restore defaults reads Default.ini but not its window size, and saves nothing.

@@ -10,6 +10,7 @@
 #include "dib.h"
 #include "message_pump.h"
 #include "picture.h"
+#include "resource_ids.h"
 #include "player_input.h"
 #include "screen_capture.h"
 #include "standin_library.h"
@@ -107,12 +108,13 @@ TEST_F(ControlsOnScreen, ButtonShowsTheFaceOfEachStateAndRepaintsOnlyWhenHoverCh
   CountingButton button;
   ASSERT_TRUE(button.Subclass(handle));
   button.drawMode = 1;
-  ASSERT_TRUE(button.SetBitmaps(1122, 1120, 1121, 1163, RGB(0, 255, 0)));
+  ASSERT_TRUE(button.SetBitmaps(IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_PRESSED, IDB_MESSAGE_BOX_OK_HOVER,
+                                IDB_MESSAGE_BOX_CANCEL_HOVER, RGB(0, 255, 0)));
 
-  const COLORREF normal = FacePixel(1122, kFaceProbe);
-  const COLORREF pressed = FacePixel(1120, kFaceProbe);
-  const COLORREF hover = FacePixel(1121, kFaceProbe);
-  const COLORREF disabled = FacePixel(1163, kFaceProbe);
+  const COLORREF normal = FacePixel(IDB_MESSAGE_BOX_OK_NORMAL, kFaceProbe);
+  const COLORREF pressed = FacePixel(IDB_MESSAGE_BOX_OK_PRESSED, kFaceProbe);
+  const COLORREF hover = FacePixel(IDB_MESSAGE_BOX_OK_HOVER, kFaceProbe);
+  const COLORREF disabled = FacePixel(IDB_MESSAGE_BOX_CANCEL_HOVER, kFaceProbe);
   ASSERT_NE(normal, pressed);
   ASSERT_NE(normal, hover);
   ASSERT_NE(hover, pressed);
@@ -182,7 +184,8 @@ TEST_F(ControlsOnScreen, ButtonShowsTheFaceOfEachStateAndRepaintsOnlyWhenHoverCh
   // Disabled: its own face, or without one the normal face.
   EnableWindow(handle, FALSE);
   ASSERT_TRUE(PumpUntil([&] { return shown() == disabled; }, 10000)) << "disabled face";
-  ASSERT_TRUE(button.SetBitmaps(1122, 1120, 1121, 0, RGB(0, 255, 0)));
+  ASSERT_TRUE(button.SetBitmaps(IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_PRESSED, IDB_MESSAGE_BOX_OK_HOVER, 0,
+                                RGB(0, 255, 0)));
   InvalidateRect(handle, nullptr, TRUE);
   ASSERT_TRUE(PumpUntil([&] { return shown() == normal; }, 10000)) << "normal face for a disabled button";
 
@@ -201,7 +204,7 @@ TEST_F(ControlsOnScreen, ButtonFacesThatDoNotLoad) {
   EXPECT_FALSE(button.SetBitmaps(4000, 0, 0, 0, RGB(0, 255, 0))) << "no normal face";
   HRGN region = CreateRectRgn(0, 0, 0, 0);
   EXPECT_EQ(GetWindowRgn(handle, region), ERROR) << "the region is left as it was";
-  EXPECT_FALSE(button.SetBitmaps(1122, 4001, 0, 0, RGB(0, 255, 0))) << "a requested face missing";
+  EXPECT_FALSE(button.SetBitmaps(IDB_MESSAGE_BOX_OK_NORMAL, 4001, 0, 0, RGB(0, 255, 0))) << "a requested face missing";
   EXPECT_NE(GetWindowRgn(handle, region), ERROR) << "the region still comes from the normal face";
   DeleteObject(region);
 }
@@ -211,7 +214,7 @@ TEST_F(ControlsOnScreen, SliderFillsUpToThePositionAndIgnoresInput) {
                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kSliderId)), nullptr, nullptr);
   InputSlider slider;
   ASSERT_TRUE(slider.Subclass(handle));
-  ASSERT_TRUE(slider.SetBitmaps(1088));
+  ASSERT_TRUE(slider.SetBitmaps(IDB_FILE_BAR));
   RECT rect = {};
   GetWindowRect(handle, &rect);
   ASSERT_EQ(rect.right - rect.left, 410) << "sized to the channel bitmap";
@@ -219,8 +222,8 @@ TEST_F(ControlsOnScreen, SliderFillsUpToThePositionAndIgnoresInput) {
 
   CDIB filled;
   CDIB channel;
-  ASSERT_TRUE(filled.LoadFromResource(1088));
-  ASSERT_TRUE(channel.LoadFromResource(1089));
+  ASSERT_TRUE(filled.LoadFromResource(IDB_FILE_BAR));
+  ASSERT_TRUE(channel.LoadFromResource(IDB_BAR_EMPTY));
   const Picture filledPicture = ReadBitmap(filled.Get());
   const Picture channelPicture = ReadBitmap(channel.Get());
   constexpr int kRow = 5;

@@ -17,6 +17,7 @@
 #include "key_colour_region.h"
 #include "picture.h"
 #include "progress_mem_dc.h"
+#include "resource_ids.h"
 #include "transparent_static.h"
 
 namespace {
@@ -185,11 +186,11 @@ TEST(Dib, TakesItsColoursFromTheUsedPartOfThePalette) {
 
 TEST(Dib, LoadsFromTheResourceLibraryAndMakesTheFrameBuffer) {
   CDIB dib;
-  EXPECT_FALSE(dib.LoadFromResource(1119)) << "not in the test program";
+  EXPECT_FALSE(dib.LoadFromResource(IDB_MESSAGE_BOX_BACKGROUND)) << "not in the test program";
   HMODULE library = LoadLibraryW(L"Brevanix.dll");
   ASSERT_NE(library, nullptr);
   classlib::SetResourceModule(library);
-  ASSERT_TRUE(dib.LoadFromResource(1119));
+  ASSERT_TRUE(dib.LoadFromResource(IDB_MESSAGE_BOX_BACKGROUND));
   EXPECT_EQ(dib.Size().cx, 360);
   EXPECT_EQ(dib.Size().cy, 185);
   DIBSECTION section = {};
@@ -380,7 +381,9 @@ TEST(ControlLayoutTable, NothingAfterTheEndIsApplied) {
   const ControlLayout empty[] = {{nullptr, 1, 1, 2, 3, 4}, {&control, 1, 1, 2, 3, 4}};
   ApplyControlLayout(empty);
   const ButtonLayout noButtons[] = {{nullptr, 1, 1, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0},
-                                    {&button, 1, 1, 5, 5, 30, 30, 1, 1122, 1122, 1122, 1122, RGB(0, 255, 0)}};
+                                    {&button, 1, 1, 5, 5, 30, 30, 1, IDB_MESSAGE_BOX_OK_NORMAL,
+                                     IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_NORMAL,
+                                     RGB(0, 255, 0)}};
   ApplyButtonLayout(noButtons);
 
   EXPECT_EQ(placeOf(label).left, 50);
@@ -405,13 +408,28 @@ TEST(StandInFaces, EveryMainWindowButtonHasFourDistinctFacesOfItsSize) {
     UINT faces[4];
   };
   const Button buttons[] = {
-      {"start game", 125, 125, {1062, 1064, 1063, 1964}},   {"stop", 52, 50, {1090, 1092, 1091, 1965}},
-      {"settings", 92, 28, {1100, 1102, 1101, 1103}},       {"registration", 111, 40, {1093, 1095, 1094, 1096}},
-      {"recharge", 111, 40, {1084, 1086, 1085, 1087}},      {"official site", 111, 40, {1065, 1067, 1066, 1068}},
-      {"forum", 111, 40, {1075, 1077, 1076, 1078}},         {"customer service", 111, 40, {1079, 1081, 1080, 1082}},
-      {"minimise", 27, 27, {1059, 1961, 1060, 1962}},       {"close", 27, 27, {1058, 1070, 1069, 1963}},
-      {"download", 92, 28, {1000, 1002, 1001, 1003}},       {"message box OK", 94, 28, {1122, 1120, 1121, 1121}},
-      {"message box Cancel", 94, 28, {1162, 1161, 1163, 1163}}, {"updating indicator", 125, 125, {1083, 1966, 1966, 1966}},
+      {"start game", 125, 125, {IDB_START_NORMAL, IDB_START_PRESSED, IDB_START_HOVER, IDB_START_DISABLED}},
+      {"stop", 52, 50, {IDB_STOP_NORMAL, IDB_STOP_PRESSED, IDB_STOP_HOVER, IDB_STOP_DISABLED}},
+      {"settings", 92, 28, {IDB_SETTINGS_NORMAL, IDB_SETTINGS_PRESSED, IDB_SETTINGS_HOVER, IDB_SETTINGS_DISABLED}},
+      {"registration", 111, 40,
+       {IDB_REGISTRATION_NORMAL, IDB_REGISTRATION_PRESSED, IDB_REGISTRATION_HOVER, IDB_REGISTRATION_DISABLED}},
+      {"recharge", 111, 40, {IDB_RECHARGE_NORMAL, IDB_RECHARGE_PRESSED, IDB_RECHARGE_HOVER, IDB_RECHARGE_DISABLED}},
+      {"official site", 111, 40,
+       {IDB_OFFICIAL_SITE_NORMAL, IDB_OFFICIAL_SITE_PRESSED, IDB_OFFICIAL_SITE_HOVER, IDB_OFFICIAL_SITE_DISABLED}},
+      {"forum", 111, 40, {IDB_FORUM_NORMAL, IDB_FORUM_PRESSED, IDB_FORUM_HOVER, IDB_FORUM_DISABLED}},
+      {"customer service", 111, 40,
+       {IDB_CUSTOMER_SERVICE_NORMAL, IDB_CUSTOMER_SERVICE_PRESSED, IDB_CUSTOMER_SERVICE_HOVER,
+        IDB_CUSTOMER_SERVICE_DISABLED}},
+      {"minimise", 27, 27, {IDB_MINIMISE_NORMAL, IDB_MINIMISE_PRESSED, IDB_MINIMISE_HOVER, IDB_MINIMISE_DISABLED}},
+      {"close", 27, 27, {IDB_CLOSE_NORMAL, IDB_CLOSE_PRESSED, IDB_CLOSE_HOVER, IDB_CLOSE_DISABLED}},
+      {"download", 92, 28, {IDB_DOWNLOAD_NORMAL, IDB_DOWNLOAD_PRESSED, IDB_DOWNLOAD_HOVER, IDB_DOWNLOAD_DISABLED}},
+      {"message box OK", 94, 28,
+       {IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_PRESSED, IDB_MESSAGE_BOX_OK_HOVER, IDB_MESSAGE_BOX_OK_HOVER}},
+      {"message box Cancel", 94, 28,
+       {IDB_MESSAGE_BOX_CANCEL_NORMAL, IDB_MESSAGE_BOX_CANCEL_PRESSED, IDB_MESSAGE_BOX_CANCEL_HOVER,
+        IDB_MESSAGE_BOX_CANCEL_HOVER}},
+      {"updating indicator", 125, 125,
+       {IDB_UPDATING_INDICATOR, IDB_UPDATING_INDICATOR_DIM, IDB_UPDATING_INDICATOR_DIM, IDB_UPDATING_INDICATOR_DIM}},
   };
   for (const Button& b : buttons) {
     COLORREF centres[4] = {};

@@ -94,35 +94,38 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
     INT_PTR expected;
   };
   const Case cases[] = {
-      {"one button, OK", 0, true, false, false, 401, 1},
-      {"two buttons, Cancel", 1, false, true, true, 404, 0},
-      {"two buttons, OK", 1, false, true, true, 403, 1},
+      {"one button, OK", 0, true, false, false, IDC_MESSAGE_BOX_OK, 1},
+      {"two buttons, Cancel", 1, false, true, true, IDC_MESSAGE_BOX_CANCEL, 0},
+      {"two buttons, OK", 1, false, true, true, IDC_MESSAGE_BOX_PAIR_OK, 1},
       {"mode 2 shows all, Esc", 2, true, true, true, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     INT_PTR result = RunOnWorker(c.mode, L"更新失败", [&](HWND box) {
-      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, 401)) != FALSE, c.single);
-      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, 404)) != FALSE, c.cancel);
-      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, 403)) != FALSE, c.pair);
-      EXPECT_EQ(ControlPlace(box, 401).x, 134);
-      EXPECT_EQ(ControlPlace(box, 403).x, 60);
-      EXPECT_EQ(ControlPlace(box, 404).x, 200);
-      EXPECT_EQ(ControlPlace(box, 404).y, 143);
-      EXPECT_EQ(classlib::WindowText(GetDlgItem(box, 400)), L"消息");
-      EXPECT_EQ(classlib::WindowText(GetDlgItem(box, 402)), L"更新失败");
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, IDC_MESSAGE_BOX_OK)) != FALSE, c.single);
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL)) != FALSE, c.cancel);
+      EXPECT_EQ(IsWindowVisible(GetDlgItem(box, IDC_MESSAGE_BOX_PAIR_OK)) != FALSE, c.pair);
+      EXPECT_EQ(ControlPlace(box, IDC_MESSAGE_BOX_OK).x, 134);
+      EXPECT_EQ(ControlPlace(box, IDC_MESSAGE_BOX_PAIR_OK).x, 60);
+      EXPECT_EQ(ControlPlace(box, IDC_MESSAGE_BOX_CANCEL).x, 200);
+      EXPECT_EQ(ControlPlace(box, IDC_MESSAGE_BOX_CANCEL).y, 143);
+      EXPECT_EQ(classlib::WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TITLE)), L"消息");
+      EXPECT_EQ(classlib::WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT)), L"更新失败");
       if (c.press != 0) {
         // Point at the button, wait until it lights up, then click.
         HWND button = GetDlgItem(box, c.press);
+        const bool cancel = c.press == IDC_MESSAGE_BOX_CANCEL;
+        const UINT hoverFace = cancel ? IDB_MESSAGE_BOX_CANCEL_HOVER : IDB_MESSAGE_BOX_OK_HOVER;
+        const UINT pressedFace = cancel ? IDB_MESSAGE_BOX_CANCEL_PRESSED : IDB_MESSAGE_BOX_OK_PRESSED;
         // Under Wine a box that has just come up to the front may still
         // take the focus from the X server while the first press is held,
         // which cancels that press; a player clicks again, and so do we.
         for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
           POINT centre = CentreOf(button);
           MoveMouseTo(POINT{centre.x + 3 * attempt, centre.y});
-          if (!WaitForFace(button, c.press == 404 ? 1163 : 1121, 3000)) continue;  // lights up under the mouse
+          if (!WaitForFace(button, hoverFace, 3000)) continue;  // lights up under the mouse
           PressLeft();
-          bool down = WaitForFace(button, c.press == 404 ? 1161 : 1120, 3000);
+          bool down = WaitForFace(button, pressedFace, 3000);
           ReleaseLeft();
           if (down && PumpUntil([box] { return !IsWindow(box); }, 3000)) break;
         }
@@ -136,7 +139,7 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
 
 TEST_F(MessageBoxTest, TakesTheShapeOfItsBackgroundAndDragsFromAnyPoint) {
   CDIB background;
-  ASSERT_TRUE(background.LoadFromResource(1119));
+  ASSERT_TRUE(background.LoadFromResource(IDB_MESSAGE_BOX_BACKGROUND));
   const Picture skin = ReadBitmap(background.Get());
   INT_PTR result = RunOnWorker(0, L"第一行\n第二行", [&](HWND box) {
     RECT rect = {};
@@ -192,7 +195,7 @@ TEST_F(MessageBoxTest, TakesTheShapeOfItsBackgroundAndDragsFromAnyPoint) {
         << "moved to " << rect.left << "," << rect.top << " from " << before.left << "," << before.top;
     // A press on a button does not.
     GetWindowRect(box, &before);
-    MoveMouseTo(CentreOf(GetDlgItem(box, 401)));
+    MoveMouseTo(CentreOf(GetDlgItem(box, IDC_MESSAGE_BOX_OK)));
     PressLeft();
     ReleaseLeft();
     GetWindowRect(box, &rect);
@@ -215,7 +218,8 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFron
     while ((box = FindBox(uiThread)) == nullptr && GetTickCount64() < end) Sleep(10);
     if (box == nullptr) return;
     owner = GetWindow(box, GW_OWNER);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(401, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 401)));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BOX_OK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDC_MESSAGE_BOX_OK)));
   });
   CBmpMessageBox onUi;
   onUi.message = L"UI";
@@ -229,7 +233,8 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFron
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }, 10000));
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(404, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 404)));
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BOX_CANCEL, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL)));
   });
   EXPECT_EQ(result, 0);
   classlib::Application::SetMainWindow(nullptr);
@@ -237,7 +242,7 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFron
 }
 
 TEST_F(MessageBoxTest, WithoutItsBackgroundKeepsTheTemplatesShapeAndStillShowsItsControls) {
-  // The resource library lacks bitmap 1119 and the template; the program
+  // The resource library lacks the background bitmap and the template; the program
   // holds the template and the faces (lookups go there second).
   classlib::SetResourceModule(GetModuleHandleW(L"kernel32.dll"));
   CBmpMessageBox defaults;
@@ -251,9 +256,10 @@ TEST_F(MessageBoxTest, WithoutItsBackgroundKeepsTheTemplatesShapeAndStillShowsIt
       EXPECT_TRUE(PtInRegion(region, 1, 1)) << "rectangular";
     }
     DeleteObject(region);
-    EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, 401)));
-    EXPECT_EQ(ControlPlace(box, 401).x, 134);
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(401, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, 401)));
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(box, IDC_MESSAGE_BOX_OK)));
+    EXPECT_EQ(ControlPlace(box, IDC_MESSAGE_BOX_OK).x, 134);
+    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BOX_OK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDC_MESSAGE_BOX_OK)));
   });
   EXPECT_EQ(result, 1);
 }

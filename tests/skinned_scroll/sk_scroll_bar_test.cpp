@@ -24,7 +24,7 @@ class ScrollBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
     skin_ = LoadScrollSkin();
-    ASSERT_NE(skin_, nullptr) << "bitmap 1111 of Brevanix.dll";
+    ASSERT_NE(skin_, nullptr) << "the scroll skin bitmap of Brevanix.dll";
     skinPicture_ = ReadBitmap(skin_);
     ASSERT_EQ(skinPicture_.width, 9 * kCell);
     ASSERT_EQ(skinPicture_.height, 3 * kCell);

@@ -1,5 +1,7 @@
 #include "window_pictures.h"
 
+#include "resource_ids.h"
+
 Picture CaptureWindowSurface(HWND window) {
   HWND root = GetAncestor(window, GA_ROOT);
   RECT rect = {};
@@ -14,7 +16,7 @@ Picture CaptureWindowSurface(HWND window) {
 HBITMAP LoadScrollSkin() {
   HMODULE library = LoadLibraryExW(L"Brevanix.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE);
   if (library == nullptr) return nullptr;
-  auto* skin = static_cast<HBITMAP>(LoadImageW(library, MAKEINTRESOURCEW(1111), IMAGE_BITMAP, 0, 0, 0));
+  auto* skin = static_cast<HBITMAP>(LoadImageW(library, MAKEINTRESOURCEW(IDB_TREE_SCROLL_SKIN), IMAGE_BITMAP, 0, 0, 0));
   FreeLibrary(library);
   return skin;
 }

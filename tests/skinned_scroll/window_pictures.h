@@ -10,6 +10,7 @@
 // people come from screen_capture.h. Top-level windows without a frame.
 Picture CaptureWindowSurface(HWND window);
 
-// Bitmap 1111 of the stand-in resource library Brevanix.dll, the scroll bars'
-// skin; the caller owns it. nullptr when the library or bitmap is missing.
+// Bitmap IDB_TREE_SCROLL_SKIN of the stand-in resource library Brevanix.dll,
+// the scroll bars' skin; the caller owns it. nullptr when the library or
+// bitmap is missing.
 HBITMAP LoadScrollSkin();

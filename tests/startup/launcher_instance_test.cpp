@@ -17,6 +17,7 @@
 #include "log_lines.h"
 #include "logger.h"
 #include "resource_library.h"
+#include "resource_ids.h"
 #include "single_instance.h"
 
 namespace {
@@ -138,7 +139,7 @@ class ProcessIdMapping {
 
 TEST_F(LauncherInstanceTest, ForeignInstanceWindowIsRestoredInsteadOfStartingTwice) {
   ASSERT_TRUE(LoadResourceLibrary(L"Brevanix.dll"));
-  const std::wstring foreignName = LoadResourceText(801);
+  const std::wstring foreignName = LoadResourceText(IDS_FOREIGN_INSTANCE_MAPPING);
   FreeResourceLibrary();
   OwnWindow running;
   ShowWindow(running.get(), SW_SHOWMINIMIZED);
@@ -172,7 +173,7 @@ TEST_F(LauncherInstanceTest, ForeignInstanceWindowIsRestoredInsteadOfStartingTwi
 TEST_F(LauncherInstanceTest, LauncherIdMappingWithoutWindowIsLookedAtBoundedThenRaised) {
   ConfigureLauncherLog(TestProgramFolder() + L"instance_test_log\\");
   ASSERT_TRUE(LoadResourceLibrary(L"Brevanix.dll"));
-  const std::wstring launcherIdName = LoadResourceText(802);
+  const std::wstring launcherIdName = LoadResourceText(IDS_LAUNCHER_ID_MAPPING);
   OwnWindow running;
   {
     // Held by a "launcher" (this process) that shows no window yet: the

@@ -10,6 +10,7 @@
 #include "file_bytes.h"
 #include "log_lines.h"
 #include "paths.h"
+#include "resource_ids.h"
 #include "resource_library.h"
 #include "temp_dir.h"
 
@@ -126,19 +127,19 @@ TEST(ResourceLibrary, LoadsBesideTheProgramAndReadsBack) {
 
   ASSERT_TRUE(LoadResourceLibrary(L"Brevanix.dll"));
   EXPECT_NE(ResourceModule(), own);
-  const std::wstring foreignMapping = LoadResourceText(801);
-  const std::wstring ownMapping = LoadResourceText(802);
+  const std::wstring foreignMapping = LoadResourceText(IDS_FOREIGN_INSTANCE_MAPPING);
+  const std::wstring ownMapping = LoadResourceText(IDS_LAUNCHER_ID_MAPPING);
   EXPECT_FALSE(foreignMapping.empty());
   EXPECT_FALSE(ownMapping.empty());
   EXPECT_NE(foreignMapping, ownMapping);
-  EXPECT_EQ(LoadResourceText(803), L"");
-  EXPECT_NE(FindResourceW(ResourceModule(), MAKEINTRESOURCEW(128), MAKEINTRESOURCEW(14) /* group icon */),
+  EXPECT_EQ(LoadResourceText(IDS_LAUNCHER_ID_MAPPING + 1), L"");
+  EXPECT_NE(FindResourceW(ResourceModule(), MAKEINTRESOURCEW(IDI_LAUNCHER), MAKEINTRESOURCEW(14) /* group icon */),
             nullptr);
-  EXPECT_NE(LoadIconW(ResourceModule(), MAKEINTRESOURCEW(128)), nullptr);
+  EXPECT_NE(LoadIconW(ResourceModule(), MAKEINTRESOURCEW(IDI_LAUNCHER)), nullptr);
 
   FreeResourceLibrary();
   EXPECT_EQ(ResourceModule(), own);
-  EXPECT_EQ(LoadResourceText(801), L"");
+  EXPECT_EQ(LoadResourceText(IDS_FOREIGN_INSTANCE_MAPPING), L"");
 }
 
 // --- Brevanix.exe itself ----------------------------------------------------

@@ -13,6 +13,7 @@
 #include "classlib/resource_module.h"
 #include "player_input.h"
 #include "process_windows.h"
+#include "resource_ids.h"
 #include "server_files.h"
 #include "system_error_exit.h"
 #include "temp_dir.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr wchar_t kChildModeVariable[] = L"BREVANIX_FATAL_CHILD";
 constexpr DWORD kChildWaitMs = 60000;
 // The OK button of the launcher's one-button box.
-constexpr int kOneButtonOk = 401;
+constexpr int kOneButtonOk = IDC_MESSAGE_BOX_OK;
 
 std::wstring Environment(const wchar_t* name) {
   wchar_t value[256] = {};

@@ -18,6 +18,7 @@
 #include "launcher_message_box.h"
 #include "screen_capture.h"
 #include "player_input.h"
+#include "resource_ids.h"
 #include "x_screenshot.h"
 #include "transparent_dlg.h"
 #include "window_test_support.h"
@@ -313,9 +314,9 @@ TEST(FramePictureTest, GivesTheSamePixelsAsGdiplusDrawing) {
 
   // The launcher's own picture into the frame's back bitmap.
   UseResourceLibrary();
-  const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(CTransparentDlg::kPictureId), L"PNG");
+  const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(IDR_FRAME_PICTURE), L"PNG");
   ASSERT_NE(library, nullptr);
-  std::unique_ptr<Gdiplus::Image> picture = LoadImageResource(library, CTransparentDlg::kPictureId, L"PNG");
+  std::unique_ptr<Gdiplus::Image> picture = LoadImageResource(library, IDR_FRAME_PICTURE, L"PNG");
   ASSERT_NE(picture, nullptr);
   CDIB back;
   ASSERT_TRUE(back.Create32());
@@ -336,7 +337,7 @@ TEST(FramePictureTest, GivesTheSamePixelsAsGdiplusDrawing) {
 // the one decoded on the caller's thread; a missing resource gives none.
 TEST(FramePictureTest, ALoadOnItsOwnThreadHandsOverTheSamePicture) {
   UseResourceLibrary();
-  const UINT id = CTransparentDlg::kPictureId;
+  const UINT id = IDR_FRAME_PICTURE;
   const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(id), L"PNG");
   ASSERT_NE(library, nullptr);
   PictureLoad load;

@@ -13,6 +13,7 @@
 #include "file_replace_guard.h"
 #include "game_settings_dialog.h"
 #include "launcher_message_box.h"
+#include "resource_ids.h"
 #include "temp_dir.h"
 #include "update_control.h"
 #include "update_status.h"
@@ -81,8 +82,8 @@ TEST_F(MainWindowClosingTest, TheCloseButtonsAndWmCloseEndTheFrameWithTwo) {
     UINT message;
     WPARAM wParam;
   } ways[] = {
-      {"stop button 1011", WM_COMMAND, MAKEWPARAM(1011, BN_CLICKED)},
-      {"close button 1017", WM_COMMAND, MAKEWPARAM(1017, BN_CLICKED)},
+      {"stop button", WM_COMMAND, MAKEWPARAM(IDC_MAIN_STOP, BN_CLICKED)},
+      {"close button", WM_COMMAND, MAKEWPARAM(IDC_MAIN_CLOSE, BN_CLICKED)},
       {"WM_CLOSE", WM_CLOSE, 0},
   };
   for (const auto& way : ways) {
@@ -105,7 +106,8 @@ TEST_F(MainWindowClosingTest, AClosingWhileTheSettingsDialogIsOpenEndsBoth) {
   LauncherRun run;
   ASSERT_TRUE(run.Start(&MakeMainWindow));
   const HWND main = run.mainWindow();
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(1018, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 1018)));
+  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SETTINGS, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_MAIN_SETTINGS)));
   HWND settings = nullptr;
   ASSERT_TRUE(WaitUntil([&] {
     CGameSettingsDialog* dialog = g_gameSettingsDialog;

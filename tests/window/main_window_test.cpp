@@ -32,6 +32,7 @@
 #include "fake_browser.h"
 #include "message_pump.h"
 #include "player_input.h"
+#include "resource_ids.h"
 #include "web_pages.h"
 
 namespace {
@@ -218,7 +219,7 @@ TEST_F(MainWindowTest, TimerTwoReloadsTheListAndSelectsTheServerAgain) {
   const HWND main = run_.mainWindow();
   OnWindowThread(main, [main] {
     g_mainWindow->SetBusy(false);                       // the idle display arms timer 2 ...
-    ShowWindow(GetDlgItem(main, 1010), SW_SHOW);  // ... and the poll shows the game start (status 18)
+    ShowWindow(GetDlgItem(main, IDC_MAIN_START_GAME), SW_SHOW);  // ... and the poll shows the game start (status 18)
   });
   auto firstName = [&] {
     std::wstring name;
@@ -425,8 +426,8 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
   WriteLastServer(ini, L"1", L"11");
   Start();
   const HWND main = run_.mainWindow();
-  const HWND startGame = GetDlgItem(main, 1010), startUpdate = GetDlgItem(main, 1012);
-  const HWND indicator = GetDlgItem(main, 1019), stop = GetDlgItem(main, 1011);
+  const HWND startGame = GetDlgItem(main, IDC_MAIN_START_GAME), startUpdate = GetDlgItem(main, IDC_MAIN_START_UPDATE);
+  const HWND indicator = GetDlgItem(main, IDC_MAIN_UPDATING_INDICATOR), stop = GetDlgItem(main, IDC_MAIN_STOP);
   SetLockedFileName(L"D:\\game\\locked.dll");
 
   // The game program is missing: a game start shows the start failure box.
@@ -468,8 +469,8 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
     // button; then one tick of the poll.
     OnWindowThread(main, [] {
       g_mainWindow->SetBusy(true);
-      ShowWindow(GetDlgItem(g_mainWindow->Handle(), 1019), SW_SHOW);
-      EnableWindow(GetDlgItem(g_mainWindow->Handle(), 1011), TRUE);
+      ShowWindow(GetDlgItem(g_mainWindow->Handle(), IDC_MAIN_UPDATING_INDICATOR), SW_SHOW);
+      EnableWindow(GetDlgItem(g_mainWindow->Handle(), IDC_MAIN_STOP), TRUE);
       g_mainWindow->ArmStatusPoll();
     });
     UpdateControl::GetInstance()->SetStatus(row.status);
@@ -532,15 +533,15 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   const HWND main = run_.mainWindow();
   ASSERT_TRUE(WaitUntil([] { return g_pingResults[3].load() == 40; }));
   MoveMouseTo(OnScreen(main, 5, 5));  // away from the button: its normal face
-  const HWND startButton = GetDlgItem(main, 1012);
-  const HWND sign = GetDlgItem(main, 1019);
+  const HWND startButton = GetDlgItem(main, IDC_MAIN_START_UPDATE);
+  const HWND sign = GetDlgItem(main, IDC_MAIN_UPDATING_INDICATOR);
   RECT place = {};
   GetWindowRect(startButton, &place);
   RECT frame = {};
   GetWindowRect(run_.frame(), &frame);
   ASSERT_TRUE(IsWindowVisible(startButton));
   EXPECT_FALSE(IsWindowVisible(sign));
-  EXPECT_GT(FaceShownAt(1062, place), 0.9) << "the start button's face is not on the screen";
+  EXPECT_GT(FaceShownAt(IDB_START_NORMAL, place), 0.9) << "the start button's face is not on the screen";
   SaveScreenshotPng(CaptureXScreen(frame), L"main_window_idle.png");
 
   UpdateControl::GetInstance()->SetStatus(kStatusUpdating);
@@ -548,7 +549,7 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
     g_mainWindow->SetBusy(true);
     g_mainWindow->SetTotalProgress(42);
     g_mainWindow->SetFileProgress(73);
-    g_mainWindow->SetControlText(kControlStatusLine, L"下载速度：1250KB/s", DisplayLayout::Busy);
+    g_mainWindow->SetControlText(IDC_MAIN_STATUS_LINE, L"下载速度：1250KB/s", DisplayLayout::Busy);
   });
   RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   OnWindowThread(main, [] {});
@@ -557,8 +558,8 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   RECT signPlace = {};
   GetWindowRect(sign, &signPlace);
   EXPECT_TRUE(EqualRect(&signPlace, &place)) << "the sign is not where the start button was";
-  EXPECT_LT(FaceShownAt(1062, place), 0.5) << "the start button's face is still on the screen";
-  EXPECT_GT(FaceShownAt(1083, place), 0.5) << "the updating sign is not on the screen";
+  EXPECT_LT(FaceShownAt(IDB_START_NORMAL, place), 0.5) << "the start button's face is still on the screen";
+  EXPECT_GT(FaceShownAt(IDB_UPDATING_INDICATOR, place), 0.5) << "the updating sign is not on the screen";
   SaveScreenshotPng(CaptureXScreen(frame), L"main_window_busy.png");
   UpdateControl::GetInstance()->SetStatus(kStatusChecking);
 }
@@ -627,8 +628,9 @@ TEST_F(MainWindowTest, TheServerTreeAnswersTheMouse) {
 
   ASSERT_TRUE(MoveMouseTo(OnScreen(tree, 20, (firstRect.top + firstRect.bottom) / 2)));
   ASSERT_TRUE(WaitUntil([&] { return hover() == first; }));
-  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(1158, picturePlace(firstRect, 1158)) > 0.8; }))
-      << "the hovered row does not show its hover picture";
+  EXPECT_TRUE(WaitUntil([&] {
+    return FaceShownAt(IDB_TREE_ROW_HOVER, picturePlace(firstRect, IDB_TREE_ROW_HOVER)) > 0.8;
+  })) << "the hovered row does not show its hover picture";
   OnWindowThread(main, [] {});
   Sleep(200);
   const std::uint32_t settled = paints();
@@ -653,8 +655,9 @@ TEST_F(MainWindowTest, TheServerTreeAnswersTheMouse) {
   ASSERT_TRUE(selected) << "the click did not select the row";
   EXPECT_EQ(ReadKey(ini, L"LastServerId"), L"2");
   MoveMouseTo(OnScreen(main, 5, 5));
-  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(1112, picturePlace(secondRect, 1112)) > 0.8; }))
-      << "the selected row does not show its selected picture";
+  EXPECT_TRUE(WaitUntil([&] {
+    return FaceShownAt(IDB_TREE_ROW_SELECTED, picturePlace(secondRect, IDB_TREE_ROW_SELECTED)) > 0.8;
+  })) << "the selected row does not show its selected picture";
 }
 
 std::mutex g_openedLock;
@@ -701,17 +704,18 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
   Start();
   const HWND main = run_.mainWindow();
   // The buttons the idle display shows and their pages (whose addresses the
-  // page table's own test checks); the download link (1023) is shown here for
-  // the test, and the template's hidden plain button (1057) leads to the
-  // local network's test page, which no test opens.
+  // page table's own test checks); the download link is shown here for the
+  // test, and the template's hidden plain button (IDC_MAIN_TEST_PAGE) leads
+  // to the local network's test page, which no test opens.
   const struct {
     int control;
     std::int32_t page;
   } links[] = {
-      {1061, WebPage_CustomerService}, {1060, WebPage_Recharge}, {1005, WebPage_Registration},
-      {1056, WebPage_OfficialSite},    {1046, WebPage_Forum},    {1023, WebPage_Download},
+      {IDC_MAIN_CUSTOMER_SERVICE, WebPage_CustomerService}, {IDC_MAIN_RECHARGE, WebPage_Recharge},
+      {IDC_MAIN_REGISTRATION, WebPage_Registration},         {IDC_MAIN_OFFICIAL_SITE, WebPage_OfficialSite},
+      {IDC_MAIN_FORUM, WebPage_Forum},                       {IDC_MAIN_DOWNLOAD, WebPage_Download},
   };
-  OnWindowThread(main, [main] { ShowWindow(GetDlgItem(main, 1023), SW_SHOW); });
+  OnWindowThread(main, [main] { ShowWindow(GetDlgItem(main, IDC_MAIN_DOWNLOAD), SW_SHOW); });
   for (const auto& link : links) {
     SCOPED_TRACE(link.control);
     std::wstring address;
@@ -734,7 +738,8 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
 TEST_F(MainWindowTest, TheMinimiseButtonMinimisesTheFrameWithTheMainWindow) {
   Start();
   const HWND main = run_.mainWindow();
-  EXPECT_TRUE(ClickButton(main, GetDlgItem(main, 1013), [this] { return IsIconic(run_.frame()) != FALSE; }));
+  EXPECT_TRUE(
+      ClickButton(main, GetDlgItem(main, IDC_MAIN_MINIMISE), [this] { return IsIconic(run_.frame()) != FALSE; }));
   // The main window goes with its owner.
   EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) == FALSE; }));
   MoveMouseTo(POINT{5, 5});
@@ -752,7 +757,7 @@ TEST_F(MainWindowTest, AFailedUpdateEndsInTheIdleDisplayWithTheNoticeAndItsPage)
   const HWND main = run_.mainWindow();
   OnWindowThread(main, [] { g_mainWindow->SetBusy(true); });
   OnWindowThread(main, [] { g_mainWindow->OnUpdateFinished(false); });
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 1012)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, IDC_MAIN_START_UPDATE)));
   EXPECT_EQ(Boxes(), std::vector<std::wstring>{L"更新失败，请重新尝试更新或者下载安装对应版本号的升级补丁包。"});
   // Recorded only: the page lies in a local network.
   std::wstring testPage;
@@ -761,7 +766,7 @@ TEST_F(MainWindowTest, AFailedUpdateEndsInTheIdleDisplayWithTheNoticeAndItsPage)
 
   OnWindowThread(main, [] { g_mainWindow->SetBusy(true); });
   OnWindowThread(main, [] { g_mainWindow->OnUpdateFinished(true); });
-  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, 1010)));
+  EXPECT_TRUE(IsWindowEnabled(GetDlgItem(main, IDC_MAIN_START_GAME)));
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Opened().size(), 1u);
   SetUrlOpener(previous);
@@ -776,7 +781,7 @@ struct PageArea {
 };
 
 PageArea LookAtPageArea(HWND main) {
-  const HWND area = GetDlgItem(main, 1001);
+  const HWND area = GetDlgItem(main, IDC_MAIN_WEB_PAGE);
   PageArea seen = {IsWindowVisible(area) != FALSE, GetWindowLongPtrW(area, GWL_STYLE),
                    GetWindowLongPtrW(area, GWL_EXSTYLE), {}};
   GetWindowRect(area, &seen.place);
@@ -814,7 +819,7 @@ TEST_F(MainWindowTest, TheFirstDocumentOpensTheNewsPageOnceAndShowsThePageArea) 
   }
   // The borders and scroll bars that the page logic takes off.
   OnWindowThread(main, [main] {
-    const HWND area = GetDlgItem(main, 1001);
+    const HWND area = GetDlgItem(main, IDC_MAIN_WEB_PAGE);
     SetWindowLongPtrW(area, GWL_STYLE, GetWindowLongPtrW(area, GWL_STYLE) | WS_VSCROLL | WS_HSCROLL);
     SetWindowLongPtrW(area, GWL_EXSTYLE, GetWindowLongPtrW(area, GWL_EXSTYLE) | WS_EX_STATICEDGE | WS_EX_WINDOWEDGE);
   });
@@ -856,7 +861,7 @@ TEST_F(MainWindowTest, TheRealBrowserControlNeverHoldsTheWindowUp) {
   Start();
   const HWND main = run_.mainWindow();
   // The system's control is hosted in the page area.
-  const HWND host = FindWindowExW(GetDlgItem(main, 1001), nullptr, L"AtlAxWin", nullptr);
+  const HWND host = FindWindowExW(GetDlgItem(main, IDC_MAIN_WEB_PAGE), nullptr, L"AtlAxWin", nullptr);
   ASSERT_NE(host, nullptr);
   // Its events reach the window's sink.
   bool sinkConnected = false;
@@ -888,7 +893,7 @@ TEST_F(MainWindowTest, TheRealBrowserControlNeverHoldsTheWindowUp) {
   });
   EXPECT_TRUE(sinkConnected);
   // Start-up reached the idle display with its servers.
-  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, 1012)));
+  EXPECT_TRUE(IsWindowVisible(GetDlgItem(main, IDC_MAIN_START_UPDATE)));
   EXPECT_EQ(Rows().size(), 4u);
   // While the control works on its first page (under Wine without its engine
   // it ends in a navigation error and no document ever completes), the window

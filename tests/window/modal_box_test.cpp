@@ -16,6 +16,7 @@
 #include "file_bytes.h"
 #include "launcher_message_box.h"
 #include "player_input.h"
+#include "resource_ids.h"
 #include "screen_capture.h"
 #include "temp_dir.h"
 #include "update_control.h"
@@ -130,7 +131,8 @@ class ModalBoxTest : public ::testing::Test {
   HWND StartAndFailAnUpdate(LauncherRun& run) {
     if (!run.Start(&MakeMainWindow)) return nullptr;
     const HWND main = run.mainWindow();
-    PostMessageW(main, WM_COMMAND, MAKEWPARAM(1012, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(main, 1012)));
+    PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_MAIN_START_UPDATE, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_MAIN_START_UPDATE)));
     return WaitForBox(run);
   }
   static HWND WaitForBox(const LauncherRun& run) {
@@ -153,7 +155,7 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
   const HWND main = run.mainWindow();
   const HWND frame = run.frame();
   // The player presses the start button.
-  ClickCentreOf(GetDlgItem(main, 1012));
+  ClickCentreOf(GetDlgItem(main, IDC_MAIN_START_UPDATE));
   const HWND box = WaitForBox(run);
   ASSERT_NE(box, nullptr) << "the failed update showed no box";
   EXPECT_EQ(g_runsStarted.load(), 1);
@@ -170,7 +172,7 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
   // the X picture is kept for people to look at.)
   RECT place = {};
   GetWindowRect(box, &place);
-  HBITMAP background = LoadBitmapW(classlib::ResourceModule(), MAKEINTRESOURCEW(1119));
+  HBITMAP background = LoadBitmapW(classlib::ResourceModule(), MAKEINTRESOURCEW(IDB_MESSAGE_BOX_BACKGROUND));
   ASSERT_NE(background, nullptr);
   const Picture skin = ReadBitmap(background);
   DeleteObject(background);
@@ -195,17 +197,17 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
 
   // The player clicks the main window's close button, then the start button
   // again: neither does anything while the box is up.
-  ClickCentreOf(GetDlgItem(main, 1017));
-  ClickCentreOf(GetDlgItem(main, 1012));
+  ClickCentreOf(GetDlgItem(main, IDC_MAIN_CLOSE));
+  ClickCentreOf(GetDlgItem(main, IDC_MAIN_START_UPDATE));
   EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(1000))) << "the launcher closed behind its box";
   EXPECT_EQ(ShownBoxes(run.threadId()), std::vector<HWND>{box});
   EXPECT_EQ(g_runsStarted.load(), 1);
 
   // The box's OK gives the windows back.
-  ClickCentreOf(GetDlgItem(box, 401));
+  ClickCentreOf(GetDlgItem(box, IDC_MESSAGE_BOX_OK));
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowEnabled(frame); }));
-  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, 1012)) != FALSE; }));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, IDC_MAIN_START_UPDATE)) != FALSE; }));
   EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(200))) << "the launcher ended with its box";
 }
 
@@ -255,7 +257,7 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   const HWND main = run.mainWindow();
   const HWND frame = run.frame();
   const DWORD thread = run.threadId();
-  const HWND startUpdate = GetDlgItem(main, 1012);
+  const HWND startUpdate = GetDlgItem(main, IDC_MAIN_START_UPDATE);
 
   // The player clicks the frame's picture above the main window: the keys
   // go to the main window's controls from then on.
@@ -276,7 +278,7 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   }
   const std::vector<HWND> round = TabTo(thread, startUpdate);
   ASSERT_GE(round.size(), 3u) << "Tab did not go round the main window's tab stops";
-  EXPECT_NE(std::find(round.begin(), round.end(), GetDlgItem(main, 1017)), round.end());
+  EXPECT_NE(std::find(round.begin(), round.end(), GetDlgItem(main, IDC_MAIN_CLOSE)), round.end());
   EXPECT_NE(std::find(round.begin(), round.end(), g_mainWindow->serverTree().Handle()), round.end())
       << "the server tree inside its scroll frame";
   const HWND beforeStart = round[round.size() - 2];

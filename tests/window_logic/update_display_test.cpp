@@ -133,12 +133,12 @@ TEST(UpdateDisplay, OneRowPerStatusCode) {
     PollUpdateStatus(row.status, source, display, state, 100000);
     EXPECT_EQ(row.total, display.total);
     EXPECT_EQ(row.file, display.file);
-    EXPECT_EQ(row.startGameShown, display.Shown(kControlStartGameButton));
-    EXPECT_EQ(row.startGameEnabled, display.Enabled(kControlStartGameButton));
-    EXPECT_EQ(row.indicatorShown, display.Shown(kControlUpdatingIndicator));
-    EXPECT_EQ(row.startUpdateShown, display.Shown(kControlStartUpdateButton));
-    EXPECT_EQ(row.statusLineShown, display.Shown(kControlStatusLine));
-    EXPECT_EQ(row.stopEnabled, display.Enabled(kControlStopButton));
+    EXPECT_EQ(row.startGameShown, display.Shown(IDC_MAIN_START_GAME));
+    EXPECT_EQ(row.startGameEnabled, display.Enabled(IDC_MAIN_START_GAME));
+    EXPECT_EQ(row.indicatorShown, display.Shown(IDC_MAIN_UPDATING_INDICATOR));
+    EXPECT_EQ(row.startUpdateShown, display.Shown(IDC_MAIN_START_UPDATE));
+    EXPECT_EQ(row.statusLineShown, display.Shown(IDC_MAIN_STATUS_LINE));
+    EXPECT_EQ(row.stopEnabled, display.Enabled(IDC_MAIN_STOP));
     std::vector<std::wstring> boxes;
     if (row.box) {
       boxes.push_back(row.status == 21 ? L"D:\\Game\\System\\Core.dll" + std::wstring(UpdateStatusText(21))
@@ -165,11 +165,11 @@ TEST(UpdateDisplay, TextsOfCheckingAndDownloadTimeout) {
   FakeSource source;
   UpdateDisplayState state;
   PollUpdateStatus(1, source, display, state, 1);
-  EXPECT_EQ(L"文件检查中...", display.texts[kControlStatusLine]);
-  EXPECT_EQ(DisplayLayout::Busy, display.layouts[kControlStatusLine]);
+  EXPECT_EQ(L"文件检查中...", display.texts[IDC_MAIN_STATUS_LINE]);
+  EXPECT_EQ(DisplayLayout::Busy, display.layouts[IDC_MAIN_STATUS_LINE]);
   PollUpdateStatus(18, source, display, state, 2);
-  EXPECT_EQ(L"当前版本：1.1.1.1", display.texts[kControlCurrentVersionText]);
-  EXPECT_EQ(DisplayLayout::Idle, display.layouts[kControlCurrentVersionText]);
+  EXPECT_EQ(L"当前版本：1.1.1.1", display.texts[IDC_MAIN_CURRENT_VERSION]);
+  EXPECT_EQ(DisplayLayout::Idle, display.layouts[IDC_MAIN_CURRENT_VERSION]);
 }
 
 TEST(UpdateDisplay, AnotherClientRunningShowsItsBoxUnderTheControllerMutex) {
@@ -190,7 +190,7 @@ TEST(UpdateDisplay, SpeedTextAtMostEvery1500MsAndNeverNegative) {
     display.events.clear();
     PollUpdateStatus(6, source, display, state, start + t);
     for (const std::wstring& event : display.events) {
-      if (event == L"text " + std::to_wstring(kControlStatusLine)) ++speedTexts;
+      if (event == L"text " + std::to_wstring(IDC_MAIN_STATUS_LINE)) ++speedTexts;
     }
   }
   EXPECT_LE(speedTexts, 2);
@@ -204,18 +204,18 @@ TEST(UpdateDisplay, VersionTextsOnlyWhenTheyChange) {
   FakeSource source;
   UpdateDisplayState state;
   PollUpdateStatus(6, source, display, state, 10000);
-  EXPECT_EQ(L"最新版本：3.0.1", display.texts[kControlLatestVersionText]);
+  EXPECT_EQ(L"最新版本：3.0.1", display.texts[IDC_MAIN_LATEST_VERSION]);
   // Texts nothing fills stay as they were: never written.
-  EXPECT_EQ(0u, display.texts.count(kControlCurrentVersionText));
-  EXPECT_EQ(0u, display.texts.count(kControlCurrentFileText));
+  EXPECT_EQ(0u, display.texts.count(IDC_MAIN_CURRENT_VERSION));
+  EXPECT_EQ(0u, display.texts.count(IDC_MAIN_CURRENT_FILE));
   display.texts.clear();
   PollUpdateStatus(6, source, display, state, 10100);
-  EXPECT_EQ(0u, display.texts.count(kControlLatestVersionText));
+  EXPECT_EQ(0u, display.texts.count(IDC_MAIN_LATEST_VERSION));
   source.latestVersion = L"3.0.2";
   source.currentFile = L"a.pak";
   PollUpdateStatus(6, source, display, state, 10200);
-  EXPECT_EQ(L"最新版本：3.0.2", display.texts[kControlLatestVersionText]);
-  EXPECT_EQ(L"正在更新：a.pak", display.texts[kControlCurrentFileText]);
+  EXPECT_EQ(L"最新版本：3.0.2", display.texts[IDC_MAIN_LATEST_VERSION]);
+  EXPECT_EQ(L"正在更新：a.pak", display.texts[IDC_MAIN_CURRENT_FILE]);
 }
 
 TEST(ProgressDisplayGate, SkipsRepeatsAndFileValuesOutOfRange) {

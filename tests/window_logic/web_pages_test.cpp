@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "resource_ids.h"
 #include "web_hosts.h"
 
 namespace {
@@ -31,12 +32,12 @@ TEST_F(WebPagesTest, EachLinkButtonOpensExactlyItsAddress) {
     std::int32_t control;
     std::wstring address;
   } buttons[] = {
-      {1061, kHttp + BREVANIX_PAGE_HOST_SERVICE + L"/"},
-      {1060, kHttp + BREVANIX_PAGE_HOST_ACCOUNT + L"/users/recharge/morvanta"},
-      {1005, kHttp + BREVANIX_PAGE_HOST_ACCOUNT + L"/register/normal/"},
-      {1056, kHttp + BREVANIX_PAGE_HOST_OFFICIAL + L"/"},
-      {1046, kHttp + BREVANIX_PAGE_HOST_FORUM + L"/"},
-      {1023, kHttp + BREVANIX_PAGE_HOST_OFFICIAL + L"/download"},
+      {IDC_MAIN_CUSTOMER_SERVICE, kHttp + BREVANIX_PAGE_HOST_SERVICE + L"/"},
+      {IDC_MAIN_RECHARGE, kHttp + BREVANIX_PAGE_HOST_ACCOUNT + L"/users/recharge/morvanta"},
+      {IDC_MAIN_REGISTRATION, kHttp + BREVANIX_PAGE_HOST_ACCOUNT + L"/register/normal/"},
+      {IDC_MAIN_OFFICIAL_SITE, kHttp + BREVANIX_PAGE_HOST_OFFICIAL + L"/"},
+      {IDC_MAIN_FORUM, kHttp + BREVANIX_PAGE_HOST_FORUM + L"/"},
+      {IDC_MAIN_DOWNLOAD, kHttp + BREVANIX_PAGE_HOST_OFFICIAL + L"/download"},
   };
   for (const auto& button : buttons) {
     SCOPED_TRACE(button.control);
@@ -67,12 +68,13 @@ TEST_F(WebPagesTest, PageTable) {
 TEST_F(WebPagesTest, TheTemplatesPlainButtonLeadsToTheTestPage) {
   // Looked up only: the test page lies in a local network and is never opened.
   std::int32_t page = -1;
-  EXPECT_TRUE(GetLinkButtonPage(1057, page));
+  EXPECT_TRUE(GetLinkButtonPage(IDC_MAIN_TEST_PAGE, page));
   EXPECT_EQ(WebPage_Test, page);
 }
 
 TEST_F(WebPagesTest, OtherControlsOpenNothing) {
-  for (const std::int32_t control : {1010, 1012, 1018, 1013, 0}) {
+  for (const std::int32_t control :
+       {IDC_MAIN_START_GAME, IDC_MAIN_START_UPDATE, IDC_MAIN_SETTINGS, IDC_MAIN_MINIMISE, 0}) {
     std::int32_t page = -1;
     EXPECT_FALSE(GetLinkButtonPage(control, page));
     EXPECT_FALSE(OpenLinkButtonPage(control));

@@ -4,6 +4,7 @@
 
 #include "classlib/device_context.h"
 #include "progress_mem_dc.h"
+#include "resource_ids.h"
 
 std::int32_t SliderPixel(std::int32_t value, std::int32_t minimum, std::int32_t maximum, std::int32_t width,
                          std::int32_t leftMargin, std::int32_t rightMargin) {
@@ -28,7 +29,7 @@ void CBitmapSlider::FreeBitmaps() {
 
 bool CBitmapSlider::SetBitmaps(UINT filledBitmap) {
   channel_.Reset();
-  if (!channel_.LoadFromResource(kChannelBitmap)) return false;
+  if (!channel_.LoadFromResource(IDB_BAR_EMPTY)) return false;
   filled_.Reset();
   if (!filled_.LoadFromResource(filledBitmap)) {
     channel_.Reset();

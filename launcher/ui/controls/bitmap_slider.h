@@ -7,14 +7,12 @@
 #include "classlib/bitmap.h"
 #include "classlib/window.h"
 
-// The launcher's bitmap progress bar: the empty channel bitmap (1089) with,
-// from its left end up to the position, a filled bitmap of the same size.
-// Display-only: no mouse or keyboard input, no thumb, opaque bitmaps.
+// The launcher's bitmap progress bar: the empty channel bitmap (IDB_BAR_EMPTY)
+// with, from its left end up to the position, a filled bitmap of the same
+// size. Display-only: no mouse or keyboard input, no thumb, opaque bitmaps.
 // Attached to a static control of its dialog. UI thread only.
 class CBitmapSlider : public classlib::Window {
  public:
-  static constexpr UINT kChannelBitmap = 1089;
-
   // The range and the bar's insets inside the bitmap; the owner sets them.
   std::int32_t maximum = 100;
   std::int32_t minimum = 0;

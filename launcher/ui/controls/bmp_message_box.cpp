@@ -5,30 +5,23 @@
 
 namespace {
 
-constexpr UINT kIcon = 128;
-constexpr UINT kBackground = 1119;
-constexpr UINT kTitle = 400;
-constexpr UINT kOkSingle = 401;
-constexpr UINT kMessage = 402;
-constexpr UINT kOkPair = 403;
-constexpr UINT kCancel = 404;
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kKey = RGB(0, 255, 0);
 
 }  // namespace
 
-CBmpMessageBox::CBmpMessageBox() : CBitmapDialog(IDD), icon_(classlib::LoadIconResource(kIcon)) {
-  Routes().OnCommand(kOkSingle, BN_CLICKED, [this] { OnButtonOk(); });
-  Routes().OnCommand(kOkPair, BN_CLICKED, [this] { OnButtonOk(); });
-  Routes().OnCommand(kCancel, BN_CLICKED, [this] { OnButtonCancel(); });
+CBmpMessageBox::CBmpMessageBox() : CBitmapDialog(IDD), icon_(classlib::LoadIconResource(IDI_LAUNCHER)) {
+  Routes().OnCommand(IDC_MESSAGE_BOX_OK, BN_CLICKED, [this] { OnButtonOk(); });
+  Routes().OnCommand(IDC_MESSAGE_BOX_PAIR_OK, BN_CLICKED, [this] { OnButtonOk(); });
+  Routes().OnCommand(IDC_MESSAGE_BOX_CANCEL, BN_CLICKED, [this] { OnButtonCancel(); });
 }
 
 void CBmpMessageBox::DoDataExchange() {
-  BindControl(title_, kTitle);
-  BindControl(messageText_, kMessage);
-  BindControl(okSingle_, kOkSingle);
-  BindControl(cancel_, kCancel);
-  BindControl(okPair_, kOkPair);
+  BindControl(title_, IDC_MESSAGE_BOX_TITLE);
+  BindControl(messageText_, IDC_MESSAGE_BOX_TEXT);
+  BindControl(okSingle_, IDC_MESSAGE_BOX_OK);
+  BindControl(cancel_, IDC_MESSAGE_BOX_CANCEL);
+  BindControl(okPair_, IDC_MESSAGE_BOX_PAIR_OK);
 }
 
 BOOL CBmpMessageBox::OnInitDialog() {
@@ -41,8 +34,8 @@ BOOL CBmpMessageBox::OnInitDialog() {
   title_.textColour = kWhite;
   SetWindowTextW(title_.Handle(), L"消息");
   dragAnywhere_ = true;
-  if (FindResourceW(classlib::ResourceModule(), MAKEINTRESOURCEW(kBackground), RT_BITMAP) != nullptr) {
-    SetBackgroundBitmap(kBackground);
+  if (FindResourceW(classlib::ResourceModule(), MAKEINTRESOURCEW(IDB_MESSAGE_BOX_BACKGROUND), RT_BITMAP) != nullptr) {
+    SetBackgroundBitmap(IDB_MESSAGE_BOX_BACKGROUND);
   }
   shapedRegion_ = true;
   ApplyWindowRegion();
@@ -54,9 +47,12 @@ BOOL CBmpMessageBox::OnInitDialog() {
   };
   ApplyControlLayout(texts);
   const ButtonLayout buttons[] = {
-      {&okSingle_, 1, 1, 134, 143, 94, 28, 1, 1122, 1120, 1121, 1121, kKey},
-      {&cancel_, 1, 1, 200, 143, 94, 28, 1, 1162, 1161, 1163, 1163, kKey},
-      {&okPair_, 1, 1, 60, 143, 94, 28, 1, 1122, 1120, 1121, 1121, kKey},
+      {&okSingle_, 1, 1, 134, 143, 94, 28, 1, IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_PRESSED,
+       IDB_MESSAGE_BOX_OK_HOVER, IDB_MESSAGE_BOX_OK_HOVER, kKey},
+      {&cancel_, 1, 1, 200, 143, 94, 28, 1, IDB_MESSAGE_BOX_CANCEL_NORMAL, IDB_MESSAGE_BOX_CANCEL_PRESSED,
+       IDB_MESSAGE_BOX_CANCEL_HOVER, IDB_MESSAGE_BOX_CANCEL_HOVER, kKey},
+      {&okPair_, 1, 1, 60, 143, 94, 28, 1, IDB_MESSAGE_BOX_OK_NORMAL, IDB_MESSAGE_BOX_OK_PRESSED,
+       IDB_MESSAGE_BOX_OK_HOVER, IDB_MESSAGE_BOX_OK_HOVER, kKey},
       {nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
   };
   ApplyButtonLayout(buttons);

@@ -7,18 +7,19 @@
 
 #include "bitmap_dialog.h"
 #include "bmp_button.h"
+#include "resource_ids.h"
 #include "transparent_static.h"
 
-// The launcher's own message box: the caption-less, shaped dialog 1117
-// painted from bitmap 1119, with the title "消息", a message and either one
-// OK button (mode 0) or OK and Cancel (mode 1); any other mode shows all
-// three buttons. Construct one per showing, on any thread; set the text and
+// The launcher's own message box: the caption-less, shaped dialog
+// IDD_MESSAGE_BOX painted from bitmap IDB_MESSAGE_BOX_BACKGROUND, with the
+// title "消息", a message and either one OK button (mode 0) or OK and Cancel
+// (mode 1); any other mode shows all three buttons. Construct one per showing, on any thread; set the text and
 // the mode, then DoModal: 1 for OK, 0 for Cancel, 2 for Esc or a close
 // request. Raised on the main window's thread it is owned by the main
 // window; on another thread it has no owner and comes to the front.
 class CBmpMessageBox : public CBitmapDialog {
  public:
-  enum { IDD = 1117 };
+  enum { IDD = IDD_MESSAGE_BOX };
   enum ButtonMode : std::int32_t { kOneButton = 0, kTwoButtons = 1 };
 
   CBmpMessageBox();

@@ -1,6 +1,6 @@
-// The embedded browser control (control 1001) as the news page uses it,
-// reached through the control's dispatch interface: property 203 Document
-// and method 104 Navigate.
+// The embedded browser control (control IDC_MAIN_WEB_PAGE) as the news page
+// uses it, reached through the control's dispatch interface: property 203
+// Document and method 104 Navigate.
 #pragma once
 
 #include <windows.h>

@@ -34,11 +34,11 @@ void LogProgressLine(std::int32_t status, IUpdateStatusSource& source, const wch
 // button back for another try.
 void ShowFailure(IUpdateDisplay& display) {
   FullBars(display);
-  display.ShowControl(kControlStartGameButton, false);
-  display.ShowControl(kControlUpdatingIndicator, false);
-  display.ShowControl(kControlStartUpdateButton, true);
-  display.ShowControl(kControlStatusLine, false);
-  display.EnableControl(kControlStopButton, true);
+  display.ShowControl(IDC_MAIN_START_GAME, false);
+  display.ShowControl(IDC_MAIN_UPDATING_INDICATOR, false);
+  display.ShowControl(IDC_MAIN_START_UPDATE, true);
+  display.ShowControl(IDC_MAIN_STATUS_LINE, false);
+  display.EnableControl(IDC_MAIN_STOP, true);
 }
 
 void ShowChangedText(IUpdateDisplay& display, std::int32_t control, const wchar_t* format,
@@ -53,13 +53,13 @@ void ShowUpdating(IUpdateStatusSource& source, IUpdateDisplay& display, UpdateDi
   ProgressFromController(source, display);
   if (now - state.lastSpeedTick > kSpeedTextIntervalMs) {
     state.lastSpeedTick = now;
-    display.SetControlText(kControlStatusLine, SpeedText(source.GetDownloadSpeed()), DisplayLayout::Busy);
+    display.SetControlText(IDC_MAIN_STATUS_LINE, SpeedText(source.GetDownloadSpeed()), DisplayLayout::Busy);
   }
-  ShowChangedText(display, kControlCurrentVersionText, L"当前版本：", source.GetCurrentVersionText(),
+  ShowChangedText(display, IDC_MAIN_CURRENT_VERSION, L"当前版本：", source.GetCurrentVersionText(),
                   state.shownCurrentVersion);
-  ShowChangedText(display, kControlLatestVersionText, L"最新版本：", source.GetLastVersionNum(),
+  ShowChangedText(display, IDC_MAIN_LATEST_VERSION, L"最新版本：", source.GetLastVersionNum(),
                   state.shownLatestVersion);
-  ShowChangedText(display, kControlCurrentFileText, L"正在更新：", source.GetCurrentFileText(),
+  ShowChangedText(display, IDC_MAIN_CURRENT_FILE, L"正在更新：", source.GetCurrentFileText(),
                   state.shownCurrentFile);
 }
 
@@ -77,17 +77,17 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
   switch (status) {
     case 0:
       FullBars(display);
-      display.ShowControl(kControlStartGameButton, true);
-      display.ShowControl(kControlUpdatingIndicator, false);
-      display.ShowControl(kControlStartUpdateButton, false);
-      display.EnableControl(kControlStopButton, true);
+      display.ShowControl(IDC_MAIN_START_GAME, true);
+      display.ShowControl(IDC_MAIN_UPDATING_INDICATOR, false);
+      display.ShowControl(IDC_MAIN_START_UPDATE, false);
+      display.EnableControl(IDC_MAIN_STOP, true);
       display.KillStatusTimer();
       display.StartGame(false);
       LogProgressLine(status, source);
       break;
     case 1:
       ProgressFromController(source, display);
-      display.SetControlText(kControlStatusLine, L"文件检查中...", DisplayLayout::Busy);
+      display.SetControlText(IDC_MAIN_STATUS_LINE, L"文件检查中...", DisplayLayout::Busy);
       break;
     case 2: case 3: case 4: case 7: case 8: case 9: case 15: case 16: case 17:
       // The poll stops before the modal box, so no tick runs while it is open.
@@ -97,11 +97,11 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
       break;
     case 5:
       TotalForBothBars(source, display);
-      display.EnableControl(kControlStartGameButton, true);
-      display.ShowControl(kControlStartGameButton, true);
-      display.EnableControl(kControlStopButton, true);
-      display.ShowControl(kControlUpdatingIndicator, false);
-      display.ShowControl(kControlStartUpdateButton, false);
+      display.EnableControl(IDC_MAIN_START_GAME, true);
+      display.ShowControl(IDC_MAIN_START_GAME, true);
+      display.EnableControl(IDC_MAIN_STOP, true);
+      display.ShowControl(IDC_MAIN_UPDATING_INDICATOR, false);
+      display.ShowControl(IDC_MAIN_START_UPDATE, false);
       LogProgressLine(status, source, L"NOUPDATING");
       display.KillStatusTimer();
       display.StartGame(true);
@@ -111,18 +111,18 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
       LogProgressLine(status, source);
       break;
     case 12:
-      display.EnableControl(kControlStopButton, false);
+      display.EnableControl(IDC_MAIN_STOP, false);
       LogProgressLine(status, source);
       break;
     case 18:
       TotalForBothBars(source, display);
       display.LockController();
-      display.SetControlText(kControlCurrentVersionText, CurrentVersionText(kShownInstalledVersion),
+      display.SetControlText(IDC_MAIN_CURRENT_VERSION, CurrentVersionText(kShownInstalledVersion),
                              DisplayLayout::Idle);
-      display.ShowControl(kControlStartGameButton, true);
-      display.ShowControl(kControlUpdatingIndicator, false);
-      display.ShowControl(kControlStartUpdateButton, false);
-      display.EnableControl(kControlStopButton, true);
+      display.ShowControl(IDC_MAIN_START_GAME, true);
+      display.ShowControl(IDC_MAIN_UPDATING_INDICATOR, false);
+      display.ShowControl(IDC_MAIN_START_UPDATE, false);
+      display.EnableControl(IDC_MAIN_STOP, true);
       display.UnlockController();
       LogProgressLine(status, source);
       display.KillStatusTimer();
@@ -133,12 +133,12 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
     case 19:
       TotalForBothBars(source, display);
       display.LockController();
-      display.ShowControl(kControlStartGameButton, false);
-      display.ShowControl(kControlUpdatingIndicator, false);
-      display.ShowControl(kControlStartUpdateButton, true);
+      display.ShowControl(IDC_MAIN_START_GAME, false);
+      display.ShowControl(IDC_MAIN_UPDATING_INDICATOR, false);
+      display.ShowControl(IDC_MAIN_START_UPDATE, true);
       display.KillStatusTimer();
       display.ShowMessageBox(UpdateStatusText(status));
-      display.EnableControl(kControlStopButton, true);
+      display.EnableControl(IDC_MAIN_STOP, true);
       display.UnlockController();
       break;
     case 21:

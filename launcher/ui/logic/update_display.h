@@ -7,17 +7,10 @@
 #include <cstdint>
 #include <string>
 
-// Controls of the main window that the update display touches.
-enum UpdateDisplayControl : std::int32_t {
-  kControlStartUpdateButton = 1012,
-  kControlStartGameButton = 1010,
-  kControlStopButton = 1011,
-  kControlUpdatingIndicator = 1019,
-  kControlCurrentVersionText = 1016,
-  kControlCurrentFileText = 1022,
-  kControlLatestVersionText = 1020,
-  kControlStatusLine = 1021,
-};
+#include "resource_ids.h"
+
+// The display names the main window's controls by their resource ids
+// (IDC_MAIN_...).
 
 // The control layout table whose rectangle is repainted under a changed text.
 enum class DisplayLayout { Busy, Idle };

@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "resource_ids.h"
 #include "web_hosts.h"
 
 namespace {
@@ -33,9 +34,10 @@ struct LinkButton {
 };
 
 constexpr LinkButton kLinkButtons[] = {
-    {1061, WebPage_CustomerService}, {1060, WebPage_Recharge}, {1005, WebPage_Registration},
-    {1056, WebPage_OfficialSite},    {1046, WebPage_Forum},    {1023, WebPage_Download},
-    {1057, WebPage_Test},
+    {IDC_MAIN_CUSTOMER_SERVICE, WebPage_CustomerService}, {IDC_MAIN_RECHARGE, WebPage_Recharge},
+    {IDC_MAIN_REGISTRATION, WebPage_Registration},         {IDC_MAIN_OFFICIAL_SITE, WebPage_OfficialSite},
+    {IDC_MAIN_FORUM, WebPage_Forum},                       {IDC_MAIN_DOWNLOAD, WebPage_Download},
+    {IDC_MAIN_TEST_PAGE, WebPage_Test},
 };
 
 std::atomic<UrlOpener> g_urlOpener{ShellOpenUrl};

@@ -13,6 +13,7 @@
 #include "logger.h"
 #include "ping_results.h"
 #include "private_messages.h"
+#include "resource_ids.h"
 #include "server_choice.h"
 #include "setup_timing.h"
 #include "single_file_fetch.h"
@@ -45,9 +46,6 @@ void Show(classlib::Window& window, bool shown) { ShowWindow(window.Handle(), sh
 void Enable(classlib::Window& window, bool enabled) { EnableWindow(window.Handle(), enabled ? TRUE : FALSE); }
 
 void DoNothing(void*) {}
-
-constexpr UINT kTotalBarBitmap = 1160;
-constexpr UINT kFileBarBitmap = 1088;
 
 // A text drawn on the key colour, so the window beneath shows around it.
 void SetKeyedText(CTransparentStatic& text, COLORREF colour) {
@@ -94,42 +92,42 @@ UpdateControl& CAutoUpdateDlg::Controller() const { return *UpdateControl::GetIn
 
 void CAutoUpdateDlg::RouteCommands() {
   classlib::CommandRoutes& routes = Routes();
-  routes.OnCommand(1012, BN_CLICKED, [this] { OnStartUpdate(); });
-  routes.OnCommand(1010, BN_CLICKED, [this] { OnStartGame(); });
-  routes.OnCommand(1011, BN_CLICKED, [this] { OnStopAndClose(); });
-  routes.OnCommand(1017, BN_CLICKED, [this] { OnStopAndClose(); });
-  routes.OnCommand(1013, BN_CLICKED, [this] { OnMinimize(); });
-  routes.OnCommand(1018, BN_CLICKED, [this] { OnGameSettings(); });
+  routes.OnCommand(IDC_MAIN_START_UPDATE, BN_CLICKED, [this] { OnStartUpdate(); });
+  routes.OnCommand(IDC_MAIN_START_GAME, BN_CLICKED, [this] { OnStartGame(); });
+  routes.OnCommand(IDC_MAIN_STOP, BN_CLICKED, [this] { OnStopAndClose(); });
+  routes.OnCommand(IDC_MAIN_CLOSE, BN_CLICKED, [this] { OnStopAndClose(); });
+  routes.OnCommand(IDC_MAIN_MINIMISE, BN_CLICKED, [this] { OnMinimize(); });
+  routes.OnCommand(IDC_MAIN_SETTINGS, BN_CLICKED, [this] { OnGameSettings(); });
   for (const std::int32_t link : LinkButtonControls()) {
     routes.OnCommand(static_cast<UINT>(link), BN_CLICKED, [link] { OpenLinkButtonPage(link); });
   }
 }
 
 void CAutoUpdateDlg::DoDataExchange() {
-  BindControl(settings_, 1018);
-  BindControl(startUpdate_, 1012);
-  BindControl(startGame_, 1010);
-  BindControl(serverTree_, 1006);
-  BindControl(stop_, 1011);
-  BindControl(webPage_, 1001);
-  BindControl(fileBar_, 1049);
-  BindControl(fileText_, 1024);
-  BindControl(totalBar_, 1048);
-  BindControl(totalText_, 1015);
-  BindControl(currentVersion_, 1016);
-  BindControl(currentFile_, 1022);
-  BindControl(latestVersion_, 1020);
-  BindControl(progressLabel_, 1968);
-  BindControl(statusLine_, 1021);
-  BindControl(recharge_, 1060);
-  BindControl(registration_, 1005);
-  BindControl(officialSite_, 1056);
-  BindControl(forum_, 1046);
-  BindControl(customerService_, 1061);
-  BindControl(minimise_, 1013);
-  BindControl(close_, 1017);
-  BindControl(updatingIndicator_, 1019);
-  BindControl(download_, 1023);
+  BindControl(settings_, IDC_MAIN_SETTINGS);
+  BindControl(startUpdate_, IDC_MAIN_START_UPDATE);
+  BindControl(startGame_, IDC_MAIN_START_GAME);
+  BindControl(serverTree_, IDC_MAIN_SERVER_TREE);
+  BindControl(stop_, IDC_MAIN_STOP);
+  BindControl(webPage_, IDC_MAIN_WEB_PAGE);
+  BindControl(fileBar_, IDC_MAIN_FILE_BAR);
+  BindControl(fileText_, IDC_MAIN_FILE_PERCENT);
+  BindControl(totalBar_, IDC_MAIN_TOTAL_BAR);
+  BindControl(totalText_, IDC_MAIN_TOTAL_PERCENT);
+  BindControl(currentVersion_, IDC_MAIN_CURRENT_VERSION);
+  BindControl(currentFile_, IDC_MAIN_CURRENT_FILE);
+  BindControl(latestVersion_, IDC_MAIN_LATEST_VERSION);
+  BindControl(progressLabel_, IDC_MAIN_PROGRESS_LABEL);
+  BindControl(statusLine_, IDC_MAIN_STATUS_LINE);
+  BindControl(recharge_, IDC_MAIN_RECHARGE);
+  BindControl(registration_, IDC_MAIN_REGISTRATION);
+  BindControl(officialSite_, IDC_MAIN_OFFICIAL_SITE);
+  BindControl(forum_, IDC_MAIN_FORUM);
+  BindControl(customerService_, IDC_MAIN_CUSTOMER_SERVICE);
+  BindControl(minimise_, IDC_MAIN_MINIMISE);
+  BindControl(close_, IDC_MAIN_CLOSE);
+  BindControl(updatingIndicator_, IDC_MAIN_UPDATING_INDICATOR);
+  BindControl(download_, IDC_MAIN_DOWNLOAD);
 }
 
 BOOL CAutoUpdateDlg::OnInitDialog() {
@@ -158,10 +156,10 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
   progressLabel_.sizeOffset = 2;
   SetWindowTextW(progressLabel_.Handle(), kProgressLabel);
   SetKeyedText(totalText_, kPaleGold);
-  SetUpBar(totalBar_, kTotalBarBitmap);
+  SetUpBar(totalBar_, IDB_TOTAL_BAR);
   SetTotalProgress(100);
   SetKeyedText(fileText_, kPaleGold);
-  SetUpBar(fileBar_, kFileBarBitmap);
+  SetUpBar(fileBar_, IDB_FILE_BAR);
   SetFileProgress(100);
 
   Show(updatingIndicator_, false);
@@ -379,21 +377,21 @@ void CAutoUpdateDlg::OnTimer(UINT_PTR id) {
 
 classlib::Window* CAutoUpdateDlg::ControlById(std::int32_t id) {
   switch (id) {
-    case kControlStartUpdateButton:
+    case IDC_MAIN_START_UPDATE:
       return &startUpdate_;
-    case kControlStartGameButton:
+    case IDC_MAIN_START_GAME:
       return &startGame_;
-    case kControlStopButton:
+    case IDC_MAIN_STOP:
       return &stop_;
-    case kControlUpdatingIndicator:
+    case IDC_MAIN_UPDATING_INDICATOR:
       return &updatingIndicator_;
-    case kControlCurrentVersionText:
+    case IDC_MAIN_CURRENT_VERSION:
       return &currentVersion_;
-    case kControlCurrentFileText:
+    case IDC_MAIN_CURRENT_FILE:
       return &currentFile_;
-    case kControlLatestVersionText:
+    case IDC_MAIN_LATEST_VERSION:
       return &latestVersion_;
-    case kControlStatusLine:
+    case IDC_MAIN_STATUS_LINE:
       return &statusLine_;
     default:
       return nullptr;

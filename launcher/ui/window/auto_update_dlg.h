@@ -24,6 +24,7 @@
 #include "control_layout.h"
 #include "main_window_layout.h"
 #include "probe_threads.h"
+#include "resource_ids.h"
 #include "server_tree.h"
 #include "transparent_static.h"
 #include "update_display.h"
@@ -58,7 +59,7 @@ class CAutoUpdateDlg : public CControlContainer,
                        public IUpdateDisplay,
                        public IUpdateRunHost {
  public:
-  enum { IDD = 9 };
+  enum { IDD = IDD_MAIN_WINDOW };
   static constexpr UINT_PTR kStatusTimer = 1;
   static constexpr UINT kStatusTimerMs = 100;
   static constexpr UINT_PTR kZoneListTimer = 2;

@@ -10,6 +10,7 @@
 #include "classlib/resource_module.h"
 #include "classlib/text.h"
 #include "control_container.h"
+#include "resource_ids.h"
 #include "layered_window.h"
 #include "round_trip_display.h"
 #include "sk_scroll_wnd.h"
@@ -58,12 +59,12 @@ bool RvServerTree::Setup(const RECT& rect, ITreeCtrlSink* sink) {
   MoveWindow(Handle(), rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
   // The row pictures are made once here and kept: painting runs for every
   // probe result of every server.
-  rowBitmap_.LoadFromResource(kRowBitmap);
-  hoverBitmap_.LoadFromResource(kHoverRowBitmap);
-  selectedBitmap_.LoadFromResource(kSelectedRowBitmap);
+  rowBitmap_.LoadFromResource(IDB_TREE_ROW);
+  hoverBitmap_.LoadFromResource(IDB_TREE_ROW_HOVER);
+  selectedBitmap_.LoadFromResource(IDB_TREE_ROW_SELECTED);
   // The skinned scroll bars around the list; the frame owns the skin and
   // frees itself when its window goes.
-  if (HBITMAP skin = classlib::LoadBitmapResource(kScrollSkinBitmap)) {
+  if (HBITMAP skin = classlib::LoadBitmapResource(IDB_TREE_SCROLL_SKIN)) {
     auto* frame = new SkScrollWnd;
     scrollFrame_ = SkinWndScroll(skin, frame, Handle()) ? frame : nullptr;
   }

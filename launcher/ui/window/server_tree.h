@@ -54,10 +54,6 @@ class IRvServerTree {
 
 class RvServerTree : public classlib::TreeControl, public IRvServerTree {
  public:
-  static constexpr UINT kRowBitmap = 1157;
-  static constexpr UINT kHoverRowBitmap = 1158;
-  static constexpr UINT kSelectedRowBitmap = 1112;
-  static constexpr UINT kScrollSkinBitmap = 1111;
   static constexpr std::uint16_t kNoSelection = 0xFFFF;
 
   RvServerTree();

@@ -15,12 +15,11 @@ namespace {
 
 constexpr wchar_t kGameTitle[] = L"Varnholt";
 constexpr wchar_t kStartFailureText[] = L"应用程序初始化失败.";
-constexpr UINT kIconId = 128;
 
 }  // namespace
 
 CTransparentDlg::CTransparentDlg(MainWindowFactory makeMainWindow)
-    : Dialog(IDD, nullptr), makeMainWindow_(makeMainWindow), icon_(classlib::LoadIconResource(kIconId)) {
+    : Dialog(IDD, nullptr), makeMainWindow_(makeMainWindow), icon_(classlib::LoadIconResource(IDI_LAUNCHER)) {
   g_frameDialog = this;
 }
 
@@ -34,8 +33,8 @@ CTransparentDlg::~CTransparentDlg() {
 }
 
 void CTransparentDlg::StartPictureLoad() {
-  if (HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG")) {
-    pictureLoad_.Start(module, kPictureId, L"PNG");
+  if (HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(IDR_FRAME_PICTURE), L"PNG")) {
+    pictureLoad_.Start(module, IDR_FRAME_PICTURE, L"PNG");
   }
 }
 
@@ -44,9 +43,9 @@ bool CTransparentDlg::LoadPngResource() {
     image_ = pictureLoad_.Take();
     return image_ != nullptr;
   }
-  HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(kPictureId), L"PNG");
+  HMODULE module = classlib::FindResourceModule(MAKEINTRESOURCEW(IDR_FRAME_PICTURE), L"PNG");
   if (module == nullptr) return false;
-  image_ = LoadImageResource(module, kPictureId, L"PNG");
+  image_ = LoadImageResource(module, IDR_FRAME_PICTURE, L"PNG");
   return image_ != nullptr;
 }
 

@@ -1,5 +1,5 @@
-// The launcher's frame: a caption-less dialog (template 1154) that shows the
-// PNG picture 1153 with its alpha channel as a per-pixel-alpha layered window.
+// The launcher's frame: a caption-less dialog (template IDD_FRAME) that shows
+// the PNG picture IDR_FRAME_PICTURE with its alpha channel as a per-pixel-alpha layered window.
 // It creates the main window when it is created itself and keeps it glued
 // 10 pixels right and 20 down of its own corner, 20 x 30 pixels smaller. The
 // start-up runs it modally; the launcher's life on the UI thread is its modal
@@ -19,6 +19,7 @@
 #include "classlib/dialog.h"
 #include "dib.h"
 #include "frame_picture.h"
+#include "resource_ids.h"
 
 class CTransparentDlg;
 
@@ -28,8 +29,7 @@ using MainWindowFactory = classlib::Dialog* (*)(CTransparentDlg& frame);
 
 class CTransparentDlg : public classlib::Dialog {
  public:
-  enum { IDD = 1154 };
-  static constexpr UINT kPictureId = 1153;
+  enum { IDD = IDD_FRAME };
   static constexpr int kPictureWidth = 1122;
   static constexpr int kPictureHeight = 692;
   // Where the main window lies inside the frame's window rectangle.
@@ -41,7 +41,7 @@ class CTransparentDlg : public classlib::Dialog {
   explicit CTransparentDlg(MainWindowFactory makeMainWindow);
   ~CTransparentDlg() override;
 
-  // Decodes PNG resource 1153 of the resource library into the image, or
+  // Decodes PNG resource IDR_FRAME_PICTURE of the resource library into the image, or
   // takes it from the decoding that StartPictureLoad started.
   bool LoadPngResource();
   // Starts decoding the picture on a thread of its own. The main window calls

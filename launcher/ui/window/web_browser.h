@@ -1,8 +1,8 @@
-// The main window's web page (control 1001): the template's place for the
-// page area, with the system's WebBrowser control hosted inside it and kept
-// to its size. The page logic reaches the control's Document and Navigate
-// through IWebBrowserView; the area shows only once ShowWithoutBorders has
-// revealed it. A test hands in a stand-in for the control's dispatch
+// The main window's web page (control IDC_MAIN_WEB_PAGE): the template's
+// place for the page area, with the system's WebBrowser control hosted inside
+// it and kept to its size. The page logic reaches the control's Document and
+// Navigate through IWebBrowserView; the area shows only once
+// ShowWithoutBorders has revealed it. A test hands in a stand-in for the control's dispatch
 // interface instead of the real control.
 #pragma once
 

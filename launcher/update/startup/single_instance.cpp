@@ -2,6 +2,7 @@
 
 #include "last_error.h"
 #include "logger.h"
+#include "resource_ids.h"
 #include "resource_library.h"
 #include "start_values.h"
 
@@ -9,9 +10,6 @@ const wchar_t kInstanceMutexName[] = L"Global\\HV-PX-CLIENT-MUTEX-QVR";
 HANDLE g_instanceMutex = nullptr;
 
 namespace {
-
-constexpr UINT kForeignInstanceMappingText = 801;
-constexpr UINT kLauncherIdMappingText = 802;
 
 HANDLE g_launcherIdMapping = nullptr;
 void* g_launcherIdView = nullptr;
@@ -142,9 +140,9 @@ void RaiseWindow(HWND window) {
 }
 
 bool RaiseRunningLauncher(std::uint32_t timeoutMs, std::uint32_t pauseMs) {
-  if (RaiseWindowOfMappedProcess(LoadResourceText(kForeignInstanceMappingText))) return true;
+  if (RaiseWindowOfMappedProcess(LoadResourceText(IDS_FOREIGN_INSTANCE_MAPPING))) return true;
 
-  const std::wstring name = LoadResourceText(kLauncherIdMappingText);
+  const std::wstring name = LoadResourceText(IDS_LAUNCHER_ID_MAPPING);
   if (name.empty()) return false;
   const DWORD start = GetTickCount();
   for (;;) {

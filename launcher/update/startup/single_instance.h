@@ -70,11 +70,12 @@ void RaiseWindow(HWND window);
 
 // For a launcher copy (modes 1 and 3) after the resource library is loaded:
 // raises the visible window of the process that the foreign-instance mapping
-// (string 801) or the launcher id mapping (string 802) names. True when a
-// window was raised: this start ends. Otherwise this process's id is
-// published in the launcher id mapping, which stays until
-// ReleaseLauncherIdMapping. A mapping held by a process without a visible
-// window is looked at again every `pauseMs` for at most `timeoutMs`.
+// (string IDS_FOREIGN_INSTANCE_MAPPING) or the launcher id mapping (string
+// IDS_LAUNCHER_ID_MAPPING) names. True when a window was raised: this start
+// ends. Otherwise this process's id is published in the launcher id mapping,
+// which stays until ReleaseLauncherIdMapping. A mapping held by a process
+// without a visible window is looked at again every `pauseMs` for at most
+// `timeoutMs`.
 bool RaiseRunningLauncher(std::uint32_t timeoutMs = 30000, std::uint32_t pauseMs = 100);
 // Unmaps and closes this process's launcher id mapping.
 void ReleaseLauncherIdMapping();
