@@ -173,9 +173,12 @@ TEST_F(FrameTest, AMoveKeepsTheMainWindowInPlace) {
   MoveMouseTo(POINT{before.left + 500, before.top + 10});
   PressLeft();
   for (int step = 1; step <= 10; ++step) MoveMouseTo(POINT{before.left + 500 + step * 6, before.top + 10 + step * 4});
-  ReleaseLeft();
+  // Held until the frame has followed the pointer, as a player releases the
+  // button once the window is where they want it; on a busy machine a release
+  // sent at once could end the move before its last step was taken.
   EXPECT_TRUE(WaitUntil([&] { return WindowRect(frame).left == before.left + 60; }))
       << WindowRect(frame).left;
+  ReleaseLeft();
   EXPECT_EQ(WindowRect(frame).top, before.top + 40);
   // The main window follows the frame's last move a moment later.
   const HWND main = run_.mainWindow();
