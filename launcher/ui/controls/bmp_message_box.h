@@ -13,10 +13,11 @@
 // The launcher's own message box: the caption-less, shaped dialog
 // IDD_MESSAGE_BOX painted from bitmap IDB_MESSAGE_BOX_BACKGROUND, with the
 // title "消息", a message and either one OK button (mode 0) or OK and Cancel
-// (mode 1); any other mode shows all three buttons. Construct one per showing, on any thread; set the text and
-// the mode, then DoModal: 1 for OK, 0 for Cancel, 2 for Esc or a close
-// request. Raised on the main window's thread it is owned by the main
-// window; on another thread it has no owner and comes to the front.
+// (mode 1); any other mode shows all three buttons. Construct one per
+// showing, on any thread; set the text and the mode, then DoModal: 1 for OK,
+// 0 for Cancel, 2 for Esc or a close request. Raised on the main window's
+// thread it is owned by the main window; on another thread it has no owner
+// and comes to the front.
 class CBmpMessageBox : public CBitmapDialog {
  public:
   enum { IDD = IDD_MESSAGE_BOX };

@@ -52,7 +52,7 @@ bool CTransparentDlg::LoadPngResource() {
 int CTransparentDlg::OnCreate(CREATESTRUCTW* create) {
   if (Dialog::OnCreate(create) == -1) return -1;
   // The application's main window: dialogs raised on this thread without a
-  // parent belong to the frame.
+  // parent come above the front-most dialog of its family and disable it.
   classlib::Application::SetMainWindow(Handle());
   MarkSetupStep("frame created");
   LogInfo() << L"start CAutoUpdateDlg::IDD!";

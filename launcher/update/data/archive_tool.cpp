@@ -15,6 +15,7 @@ extern "C" {
 #include "md5.h"
 #include "package_stream_decoder.h"
 #include "relative_path.h"
+#include "text_compare.h"
 
 namespace {
 
@@ -110,11 +111,6 @@ std::wstring StoredFileName(const CSzArEx& db, UInt32 index) {
   std::wstring stored(name.begin(), name.begin() + (length > 0 ? length - 1 : 0));
   const std::size_t separator = stored.find_last_of(L"\\/");
   return separator == std::wstring::npos ? stored : stored.substr(separator + 1);
-}
-
-bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
 }
 
 bool CreateFolderChain(const std::wstring& folder) {

@@ -10,15 +10,11 @@
 #include "profile_section.h"
 #include "relative_path.h"
 #include "resource_list.h"
+#include "text_compare.h"
 
 namespace {
 
 bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-bool SameDigest(const std::wstring& a, const std::wstring& b) {
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
-}
 
 // A missing file is always taken; an existing one when a digest is expected
 // and differs from the file's.
@@ -27,7 +23,7 @@ bool NeedsFetch(const std::wstring& file, const std::wstring& expectedDigest) {
   if (expectedDigest.empty()) return false;
   std::wstring actual;
   GetFileMd5(file, actual);
-  return !SameDigest(actual, expectedDigest);
+  return !EqualIgnoringCase(actual, expectedDigest);
 }
 
 bool JoinOrReject(const std::wstring& root, const std::wstring& relative, const wchar_t* listName,

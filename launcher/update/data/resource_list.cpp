@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text_compare.h"
+
 
 const wchar_t kResourceListName[] = L"UpgradeResList.ini";
 const wchar_t kResourceDigestsName[] = L"system\\Resource.ini";
@@ -43,8 +45,7 @@ bool SameListedPath(std::wstring a, std::wstring b) {
       if (c == L'/') c = L'\\';
     }
   }
-  return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
-                              TRUE) == CSTR_EQUAL;
+  return EqualIgnoringCase(a, b);
 }
 
 std::wstring ResourceDigest(const ProfileSectionIndex& resourceDigests, const ProfileSectionIndex& fullPathDigests,

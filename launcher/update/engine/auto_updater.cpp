@@ -15,6 +15,7 @@
 #include "server_files.h"
 #include "sha1.h"
 #include "single_file_fetch.h"
+#include "text_compare.h"
 #include "update_control.h"
 #include "update_run_host.h"
 
@@ -49,12 +50,6 @@ bool EnsureFolder(const std::wstring& folder) {
   const DWORD attributes = GetFileAttributesW(folder.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return CreateDirectoryW(folder.c_str(), nullptr) != 0;
-}
-
-bool EqualsIgnoringCase(const std::wstring& a, const std::wstring& b) {
-  return a.size() == b.size() &&
-         CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-             CSTR_EQUAL;
 }
 
 std::wstring FileSha1(const std::wstring& path) {
@@ -271,7 +266,7 @@ bool AutoUpdater::ReplaceLauncherFiles() {
       const std::wstring expected = ReadProfileValue(m_hashListPath, kHashListSection, entry);
       std::wstring actual;
       GetFileMd5(source, actual);
-      if (!expected.empty() && !EqualsIgnoringCase(expected, actual)) {
+      if (!expected.empty() && !EqualIgnoringCase(expected, actual)) {
         error = ERROR_INVALID_DATA;
       } else {
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_ARCHIVE);
@@ -306,7 +301,7 @@ bool AutoUpdater::GetFileHashinfo() {
     return false;
   }
   const std::wstring expected = m_control.GetHashFileHash();
-  if (EqualsIgnoringCase(FileSha1(m_hashListPath), expected)) return true;
+  if (EqualIgnoringCase(FileSha1(m_hashListPath), expected)) return true;
 
   const std::wstring fresh = updateFolder + kHashListName;
   if (PathExists(fresh)) {
@@ -338,7 +333,7 @@ bool AutoUpdater::GetFileHashinfo() {
     }
     // A list that does not match the version file is not this version's:
     // installing against it would "repair" good files or keep bad ones.
-    if (!EqualsIgnoringCase(FileSha1(fresh), expected)) {
+    if (!EqualIgnoringCase(FileSha1(fresh), expected)) {
       LogError() << L"DownloadPackage hashfile error! digest differs from the version file";
       DeleteFileW(fresh.c_str());
       continue;
