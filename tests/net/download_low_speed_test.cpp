@@ -168,16 +168,20 @@ TEST(DownloadLowSpeed, ServersBelowTheLimitEndTheDownloadWithLowSpeed) {
 }
 
 TEST(DownloadLowSpeed, ASlowServerAboveTheLimitIsWaitedFor) {
-  // About 5 KiB/s against a limit of 1 KiB in 1.5 s; the first body request
-  // breaks, and the rest comes as slowly.
-  const std::string body = PatternBytes(10000, 3);
+  // About 5 KiB/s against a limit of 1 KiB in 3 s, for about twice the
+  // limit's time, so the limit's clock must start again as the bytes come;
+  // the first body request breaks, and the rest comes as slowly. The
+  // limit's time leaves room for a busy machine's pauses and the reconnect.
+  const std::string body = PatternBytes(30000, 3);
   FileReplyOptions options;
   options.slowPieceBytes = 128;
   options.slowPauseMs = 25;
   options.breaks = {{1, 3000, BreakKind::Fin}};
   FaultHttpServer server(ServeFiles({{"/f.bin", body}}, options));
   MemoryContainer sink;
-  const DownloadOutcome outcome = RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, LimitedSettings());
+  DownloadSettings settings = LimitedSettings();
+  settings.lowSpeed = LowSpeedLimit{1024, 3000};
+  const DownloadOutcome outcome = RunDownload(LocalUrl(server.port(), L"/f.bin"), &sink, settings);
   EXPECT_EQ(Success_Download, outcome.result);
   EXPECT_TRUE(SinkBytes(sink) == body);
   EXPECT_EQ(3u, server.requests().size());
