@@ -100,6 +100,23 @@ start_warmup() {
   program=$(cat "$dir/warmup-program" 2>/dev/null) || return 0
   [ -n "$program" ] || return 0
   warmup_alive && return 0
+  # On a new prefix, while another prefix booted beside it, the warm-up
+  # program was once seen to end before the prefix was warm, which failed
+  # the whole test run. A start that ends early is tried again, three times
+  # in all; a prefix that never warms still fails.
+  local attempt
+  for attempt in 1 2 3; do
+    run_warmup "$program" && return 0
+    [ $? = 2 ] && return 1
+    echo "wine-env: the warm-up program ended before the prefix was warm (try $attempt of 3)" >&2
+  done
+  return 1
+}
+
+# One start of the warm-up program: 0 once the prefix is warm, 1 when the
+# program ended before, 2 when it did not finish within 300 s.
+run_warmup() {
+  local program=$1
   rm -f "$dir/warm"
   local ready="Z:${dir//\//\\}\\warm"
   setsid "$wine" "$program" "$ready" </dev/null >/dev/null 2>&1 9>&- &
@@ -108,14 +125,11 @@ start_warmup() {
   # A new prefix on a loaded machine took 12 s; allow far more.
   for _ in $(seq 3000); do
     [ -f "$dir/warm" ] && return 0
-    if ! kill -0 "$pid" 2>/dev/null; then
-      echo "wine-env: the warm-up program ended before the prefix was warm" >&2
-      return 1
-    fi
+    kill -0 "$pid" 2>/dev/null || return 1
     sleep 0.1
   done
   echo "wine-env: the prefix did not warm up within 300 s" >&2
-  return 1
+  return 2
 }
 
 needs_start() {
