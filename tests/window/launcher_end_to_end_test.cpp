@@ -344,6 +344,9 @@ TEST(LauncherEndToEnd, AfterAFailedUpdateAnotherServerCanBeChosenAndUpdatesTheIn
   EXPECT_EQ(code, 0u);
   const std::string game = GameRecord(install);
   EXPECT_NE(game.find("-updated -zone=Birch -host=127.0.0.1:7102"), std::string::npos) << game;
+  // Birch's one update server: one resource address.
+  EXPECT_NE(game.find("-resurl0="), std::string::npos) << game;
+  EXPECT_EQ(game.find("-resurl1="), std::string::npos) << game;
   ExpectInstalled(install, "tampered");
   ServeRelease("chinese");
 }
