@@ -72,15 +72,6 @@ LARGE_INTEGER Now() {
   return now;
 }
 
-std::wstring WindowText(HWND window) {
-  wchar_t text[1024] = {};
-  DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied)) {
-    return std::wstring();
-  }
-  return std::wstring(text, std::min<std::size_t>(copied, 1023));
-}
-
 // Ids of the running processes whose program has that file name.
 std::vector<DWORD> ProcessesNamed(const wchar_t* name) {
   std::vector<DWORD> found;
@@ -93,12 +84,6 @@ std::vector<DWORD> ProcessesNamed(const wchar_t* name) {
   }
   CloseHandle(snapshot);
   return found;
-}
-
-LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
-  DWORD_PTR result = 0;
-  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 5000, &result)) return 0;
-  return static_cast<LRESULT>(result);
 }
 
 bool SamePicture(const Picture& a, const Picture& b) {
@@ -185,23 +170,6 @@ void ReadPeakMemory(DWORD processId, Observed& observed) {
   CloseHandle(process);
 }
 
-// The server tree: a tree-view control inside the skinned scroll frame that
-// holds its place (and control id) in the main window.
-HWND ServerTreeOf(HWND main) {
-  HWND found = nullptr;
-  EnumChildWindows(
-      main,
-      [](HWND window, LPARAM param) -> BOOL {
-        wchar_t name[64] = {};
-        GetClassNameW(window, name, 64);
-        if (lstrcmpiW(name, WC_TREEVIEWW) != 0) return TRUE;
-        *reinterpret_cast<HWND*>(param) = window;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 // The texts of a message box's controls, joined.
 std::wstring DialogTexts(HWND box) {
   std::wstring texts;
@@ -217,23 +185,12 @@ std::wstring DialogTexts(HWND box) {
 // Row `row` (from 1) of the server tree, clicked with real input; a select
 // message from outside when the click did not select it.
 bool ChooseServer(HWND tree, int row, Observed& observed) {
-  HTREEITEM item = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_ROOT));
-  for (int i = 1; i < row && item != nullptr; ++i) {
-    item = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(item)));
-  }
+  HTREEITEM item = nullptr;
+  POINT point = {};
+  const bool inSight = ServerRowPoint(tree, row, &item, &point);
   if (item == nullptr) return false;
-  int visibleIndex = 0;
-  HTREEITEM first = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_FIRSTVISIBLE));
-  for (HTREEITEM at = first; at != nullptr && at != item; ++visibleIndex) {
-    at = reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, TVGN_NEXTVISIBLE, reinterpret_cast<LPARAM>(at)));
-  }
-  const int height = static_cast<int>(SendTimeout(tree, TVM_GETITEMHEIGHT));
-  RECT client = {};
-  GetClientRect(tree, &client);
-  POINT point = {std::min<LONG>(40, client.right / 2), visibleIndex * height + height / 2};
   auto selected = [&] { return SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET) == reinterpret_cast<LRESULT>(item); };
-  if (height > 0 && point.y < client.bottom) {
-    ClientToScreen(tree, &point);
+  if (inSight) {
     ClickAt(point);
     if (WaitUntil(selected, kReactionWaitMs)) return true;
   }
@@ -374,7 +331,7 @@ int wmain(int argc, wchar_t** argv) {
         frame = FindProgramWindow(L"Brevanix.exe", L"Varnholt");
         main = frame != nullptr ? FindOwnedWindow(frame) : nullptr;
         return main != nullptr && IsWindowVisible(GetDlgItem(main, kStartUpdateButton)) &&
-               SendTimeout(ServerTreeOf(main), TVM_GETCOUNT) > 0;
+               SendTimeout(FindServerTree(main), TVM_GETCOUNT) > 0;
       },
       kWindowWaitMs);
   if (failed) return Fail(args, observed, "the launcher showed a message before its window");
@@ -382,7 +339,7 @@ int wmain(int argc, wchar_t** argv) {
   observed.launcherStarts = 1;
   observed.idleShot = Save(SettledPicture(frame), args.shots + L"idle.png");
 
-  if (!ChooseServer(ServerTreeOf(main), args.serverRow, observed)) {
+  if (!ChooseServer(FindServerTree(main), args.serverRow, observed)) {
     return Fail(args, observed, "no server row to choose");
   }
   std::thread pinger(PingMainWindow, std::ref(observed));

@@ -8,6 +8,7 @@
 #include "file_bytes.h"
 #include "file_copy.h"
 #include "host_path.h"
+#include "host_program.h"
 #include "temp_dir.h"
 
 namespace {
@@ -15,25 +16,6 @@ namespace {
 bool IsLinkOnDisk(const std::wstring& path) {
   const DWORD attributes = GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
-
-// Runs a host program under Wine and waits until `done` holds.
-template <class Done>
-bool RunOnHost(const std::wstring& commandLine, Done done) {
-  std::wstring line = commandLine;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return false;
-  }
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  for (int waited = 0; waited < 20000; waited += 20) {
-    if (done()) return true;
-    Sleep(20);
-  }
-  return false;
 }
 
 std::wstring Widened(const std::string& text) { return std::wstring(text.begin(), text.end()); }

@@ -3,18 +3,32 @@
 // servers on loopback (the test build's update hosts). The window refreshes
 // the zone list, selects the server used last, updates, and at status 0
 // starts the game (the stand-in System\Pelmora.exe, which records its
-// command line) and closes. The test only watches from outside: the window
-// on the screen, the log, the installed files and the game's record.
+// command line) and closes. Updates that fail, and a game that does not
+// start, are played with real clicks: the failure box is answered, and the
+// window must be idle again, so that the player can choose a server and try
+// once more. The test only watches from outside: the window on the screen,
+// the log, the installed files and the game's record.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <commctrl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "file_bytes.h"
+#include "host_path.h"
+#include "host_program.h"
 #include "log_lines.h"
+#include "player_input.h"
 #include "process_windows.h"
+#include "resource_ids.h"
 #include "screen_capture.h"
+#include "update_status.h"
+#include "window_test_support.h"
 #include "x_screenshot.h"
 
 namespace {
@@ -92,6 +106,270 @@ TEST(LauncherEndToEnd, UpdatesFromItsWindowAndStartsTheGame) {
   bool closed = false;
   for (const std::wstring& line : log) closed = closed || line == L"INFO:CAutoUpdateDlg::OnNotifyClose called!";
   EXPECT_TRUE(closed);
+}
+
+// ---------------------------------------------------------------------------
+// Failed updates and a failed game start, played with real clicks.
+
+constexpr std::chrono::milliseconds kReactionWait{60000};
+constexpr std::chrono::milliseconds kUpdateWait{kUpdateWaitMs};
+
+std::wstring Work() { return Environment(L"LAUNCHER_E2E_WORK"); }
+
+std::wstring Widened(const std::string& text) { return std::wstring(text.begin(), text.end()); }
+
+// Points the four servers' document roots at the release `scenario` and
+// waits until each serves it.
+bool ServeRelease(const std::string& scenario) {
+  const std::wstring work = Work();
+  // The host name of the links' folder, not of a link: Wine may name a
+  // link by what it points to.
+  const std::string links = HostPath(work + L"serve");
+  for (const wchar_t* host : {L"A", L"B", L"C", L"D"}) {
+    const std::string target = HostPath(work + L"tree\\www\\" + host + L"\\" + Widened(scenario));
+    if (target.empty() || links.empty()) return false;
+    const std::wstring link = Widened(links) + L"/" + host;
+    const bool served = RunOnHost(L"Z:\\bin\\ln -sfn \"" + Widened(target) + L"\" \"" + link + L"\"", [&] {
+      return ReadFileBytes(work + L"serve\\" + host + L"\\served_release") == scenario;
+    });
+    if (!served) return false;
+  }
+  return true;
+}
+
+// One start of temp\Brevanix.exe of an installation, as the player's copy
+// runs it ("-u update": the update starts at once).
+class LauncherPlay {
+ public:
+  explicit LauncherPlay(const std::wstring& install) : install_(install) {}
+  ~LauncherPlay() {
+    if (process_.hProcess == nullptr) return;
+    // A play that stopped early closes the launcher as the player would.
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT && main_ != nullptr) {
+      PostMessageW(main_, WM_CLOSE, 0, 0);
+    }
+    if (WaitForSingleObject(process_.hProcess, 30000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    CloseHandle(process_.hProcess);
+  }
+
+  // Starts it and waits for its main window.
+  bool Start() {
+    const std::wstring temp = install_ + L"temp\\";
+    const std::wstring program = temp + L"Brevanix.exe";
+    std::wstring commandLine = L"\"" + program + L"\" -u update";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
+                        &startup, &process_)) {
+      return false;
+    }
+    CloseHandle(process_.hThread);
+    return WaitUntil(
+        [&] {
+          frame_ = FindProcessWindow(process_.dwProcessId, L"Varnholt");
+          main_ = frame_ != nullptr ? FindOwnedWindow(frame_) : nullptr;
+          return main_ != nullptr;
+        },
+        kUpdateWait);
+  }
+
+  // The launcher's message box ("消息") answered with a click on its OK:
+  // its text, or none when no box came before the launcher ended or the
+  // time ran out, or its OK did not close it.
+  std::optional<std::wstring> AnswerBox() {
+    HWND box = nullptr;
+    WaitUntil(
+        [&] {
+          box = FindProcessWindow(process_.dwProcessId, L"\u6D88\u606F");
+          return box != nullptr || Ended();
+        },
+        kUpdateWait);
+    if (box == nullptr) return std::nullopt;
+    const std::wstring text = WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT));
+    HWND ok = GetDlgItem(box, IDC_MESSAGE_BOX_OK);
+    if (ok == nullptr || !Click(ok) || !WaitUntil([&] { return !IsWindow(box); }, kReactionWait)) return std::nullopt;
+    return text;
+  }
+
+  // The main window idle, as the player sees it: the start-update button
+  // in the main button's place, no start-game button, no updating indicator,
+  // no status line, and the server tree open to a click.
+  bool WaitUntilIdle() {
+    return WaitUntil(
+        [&] {
+          return IsWindowVisible(Control(IDC_MAIN_START_UPDATE)) && !IsWindowVisible(Control(IDC_MAIN_START_GAME)) &&
+                 !IsWindowVisible(Control(IDC_MAIN_UPDATING_INDICATOR)) &&
+                 !IsWindowVisible(Control(IDC_MAIN_STATUS_LINE)) && IsWindowEnabled(Tree());
+        },
+        kReactionWait);
+  }
+  void ExpectIdle() {
+    EXPECT_TRUE(WaitUntilIdle()) << "the window did not turn idle";
+    EXPECT_TRUE(IsWindowVisible(Control(IDC_MAIN_START_UPDATE))) << "no start-update button";
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_MAIN_START_GAME))) << "the start-game button is offered";
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_MAIN_UPDATING_INDICATOR)));
+    EXPECT_FALSE(IsWindowVisible(Control(IDC_MAIN_STATUS_LINE)))
+        << "the status line stays, reading " << testing::PrintToString(WindowText(Control(IDC_MAIN_STATUS_LINE)));
+    EXPECT_TRUE(IsWindowEnabled(Tree())) << "the server tree stays disabled";
+  }
+
+  // A click on the centre of a control of the main window, once it is the
+  // window there.
+  bool Click(HWND control) {
+    const POINT centre = CentreOf(control);
+    if (!WaitUntil([&] { return WindowFromPoint(centre) == control; }, kReactionWait)) {
+      ADD_FAILURE() << "another window lies above the control";
+      return false;
+    }
+    MoveMouseTo(centre);
+    PressLeft();
+    ReleaseLeft();
+    return true;
+  }
+  bool PressStartUpdate() {
+    return Click(Control(IDC_MAIN_START_UPDATE)) &&
+           WaitUntil([&] { return !IsWindowVisible(Control(IDC_MAIN_START_UPDATE)) || Ended(); }, kReactionWait);
+  }
+
+  // Row `row` (from 1) of the server tree clicked; true once it is selected.
+  bool ClickServerRow(int row) {
+    HWND tree = Tree();
+    HTREEITEM item = nullptr;
+    POINT point = {};
+    if (!ServerRowPoint(tree, row, &item, &point)) return false;
+    MoveMouseTo(point);
+    PressLeft();
+    ReleaseLeft();
+    return WaitUntil(
+        [&] { return SendTimeout(tree, TVM_GETNEXTITEM, TVGN_CARET) == reinterpret_cast<LRESULT>(item); },
+        kReactionWait);
+  }
+
+  // True when the launcher ended within `limit`; its exit code in `code`.
+  bool EndsWithin(std::chrono::milliseconds limit, DWORD* code = nullptr) {
+    if (!WaitUntil([&] { return Ended(); }, limit)) return false;
+    if (code != nullptr) GetExitCodeProcess(process_.hProcess, code);
+    return true;
+  }
+  bool Ended() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
+
+  HWND Control(int id) const { return GetDlgItem(main_, id); }
+  HWND Tree() const { return FindServerTree(main_); }
+  HWND frame() const { return frame_; }
+
+ private:
+  std::wstring install_;
+  PROCESS_INFORMATION process_ = {};
+  HWND frame_ = nullptr;
+  HWND main_ = nullptr;
+};
+
+// The files of the happy-like releases, which the installation must hold as
+// published.
+void ExpectInstalled(const std::wstring& install, const std::string& scenario) {
+  const std::wstring release = Work() + L"tree\\release\\" + Widened(scenario) + L"\\";
+  for (const wchar_t* file : {L"data/a.dat", L"data/sub/b.dat", L"data/sub/deep/c.bin", L"system/ro.ini",
+                              L"res/r1.pak", L"res/r2.pak", L"res/r3.pak"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(file)));
+    const std::string published = ReadFileBytes(release + file);
+    EXPECT_FALSE(published.empty()) << "the release lacks the file";
+    EXPECT_EQ(ReadFileBytes(install + file), published);
+  }
+}
+
+std::string GameRecord(const std::wstring& install) {
+  const std::wstring record = install + L"System\\Pelmora.command_line.txt";
+  WaitUntil([&] { return FileExists(record); }, kReactionWait);
+  return ReadFileBytes(record);
+}
+
+// The launcher's low-speed limit shortened for one play (the test build reads
+// it from the environment), so that a trickle is given up in seconds.
+class ShortLowSpeedLimit {
+ public:
+  ShortLowSpeedLimit() { SetEnvironmentVariableW(L"BREVANIX_LOW_SPEED_TIME_MS", L"3000"); }
+  ~ShortLowSpeedLimit() { SetEnvironmentVariableW(L"BREVANIX_LOW_SPEED_TIME_MS", nullptr); }
+};
+
+TEST(LauncherEndToEnd, AFailedDownloadOffersTheUpdateAgainNeverTheGame) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  ASSERT_TRUE(ServeRelease("trickle"));
+  const std::wstring install = Work() + L"install-trickle\\";
+  ShortLowSpeedLimit limit;
+  LauncherPlay play(install);
+  ASSERT_TRUE(play.Start()) << "the launcher's window never showed";
+
+  // The game packages come at 32 bytes a second: the download times out.
+  ASSERT_EQ(play.AnswerBox(), std::wstring(UpdateStatusText(18)));
+  play.ExpectIdle();
+  {
+    RECT rect = {};
+    GetWindowRect(play.frame(), &rect);
+    const Picture shot = CaptureXScreen(rect);
+    if (IsWindowVisible(play.frame())) SaveScreenshotPng(shot, L"launcher_after_timed_out_update.png");
+  }
+  EXPECT_FALSE(FileExists(install + L"System\\Pelmora.command_line.txt")) << "the game was started";
+  EXPECT_FALSE(play.Ended());
+
+  // The servers are sound again: a second press brings the update, and the
+  // game starts on it.
+  ASSERT_TRUE(ServeRelease("chinese"));
+  ASSERT_TRUE(play.PressStartUpdate());
+  DWORD code = 1;
+  ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(GameRecord(install).find("-updated -zone=Aster -host=127.0.0.1:7101"), std::string::npos);
+  ExpectInstalled(install, "chinese");
+}
+
+TEST(LauncherEndToEnd, AfterAFailedUpdateAnotherServerCanBeChosenAndUpdatesTheInstallation) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  // Server "Aster" takes its packages from id 1, whose server holds a
+  // package of other bytes than listed; "Birch" (id 2 only) the right ones.
+  ASSERT_TRUE(ServeRelease("tampered"));
+  const std::wstring install = Work() + L"install-tampered\\";
+  LauncherPlay play(install);
+  ASSERT_TRUE(play.Start()) << "the launcher's window never showed";
+
+  ASSERT_EQ(play.AnswerBox(), std::wstring(UpdateStatusText(15)));
+  play.ExpectIdle();
+
+  // The player picks the second row, "Birch", and presses again.
+  ASSERT_TRUE(play.ClickServerRow(2)) << "a click on the row did not select it";
+  EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(install + L"local.ini").find("LastServerId=21") != std::string::npos; }))
+      << ReadFileBytes(install + L"local.ini");
+  ASSERT_TRUE(play.PressStartUpdate());
+  DWORD code = 1;
+  ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
+  EXPECT_EQ(code, 0u);
+  const std::string game = GameRecord(install);
+  EXPECT_NE(game.find("-updated -zone=Birch -host=127.0.0.1:7102"), std::string::npos) << game;
+  // Birch's one update server: one resource address.
+  EXPECT_NE(game.find("-resurl0="), std::string::npos) << game;
+  EXPECT_EQ(game.find("-resurl1="), std::string::npos) << game;
+  ExpectInstalled(install, "tampered");
+  ServeRelease("chinese");
+}
+
+TEST(LauncherEndToEnd, AGameThatCannotStartLeavesTheWindowIdle) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  ASSERT_TRUE(ServeRelease("chinese"));
+  // An installation without System\Pelmora.exe: the update succeeds, the
+  // game start does not.
+  const std::wstring install = Work() + L"install-nogame\\";
+  LauncherPlay play(install);
+  ASSERT_TRUE(play.Start()) << "the launcher's window never showed";
+
+  ASSERT_EQ(play.AnswerBox(), std::wstring(L"启动游戏失败！无法找到游戏启动所需文件！"));
+  play.ExpectIdle();
+  ExpectInstalled(install, "chinese");
+
+  // The launcher stayed open and closes by its close button.
+  EXPECT_FALSE(play.Ended());
+  ASSERT_TRUE(play.Click(play.Control(IDC_MAIN_CLOSE)));
+  DWORD code = 1;
+  EXPECT_TRUE(play.EndsWithin(kReactionWait, &code)) << "the close button did not end the launcher";
+  EXPECT_EQ(code, 0u);
 }
 
 }  // namespace

@@ -430,15 +430,16 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
   const HWND indicator = GetDlgItem(main, IDC_MAIN_UPDATING_INDICATOR), stop = GetDlgItem(main, IDC_MAIN_STOP);
   SetLockedFileName(L"D:\\game\\locked.dll");
 
-  // The game program is missing: a game start shows the start failure box.
+  // The game program is missing: a game start shows the start failure box,
+  // and the window is idle again once it is answered.
   const wchar_t* noGame = L"启动游戏失败！无法找到游戏启动所需文件！";
   const StatusRow rows[] = {
-      {0, 1, 0, 0, 1, true, noGame},
+      {0, 0, 1, 0, 1, true, noGame},
       {1, -1, -1, -1, -1, false, nullptr},
       {2, 0, 1, 0, 1, true, L"没有获取到版本信息和更新地址"},
       {3, 0, 1, 0, 1, true, L"当前版本未开启"},
       {4, 0, 1, 0, 1, true, L"异常错误"},
-      {5, 1, 0, 0, 1, true, noGame},
+      {5, 0, 1, 0, 1, true, noGame},
       {6, -1, -1, -1, -1, false, nullptr},
       {7, 0, 1, 0, 1, true, L"网络错误"},
       {8, 0, 1, 0, 1, true, L"文件更新失败，请稍后重试"},
@@ -451,7 +452,7 @@ TEST_F(MainWindowTest, TheStatusPollActsByTheTableForEveryStatusCode) {
       {15, 0, 1, 0, 1, true, L"文件校验失败,请重新升级"},
       {16, 0, 1, 0, 1, true, L"文件更新失败,可能是网络问题，请稍后重试"},
       {17, 0, 1, 0, 1, true, L"文件更新失败,磁盘剩余空间不足"},
-      {18, 1, 0, 0, 1, true, L"下载文件超时,请尝试官网下载"},
+      {18, 0, 1, 0, 1, true, L"下载文件超时,请尝试官网下载"},
       {19, 0, 1, 0, 1, true, L"请先关闭其他正在运行的客户端"},
       {20, -1, -1, -1, -1, false, nullptr},
       {21, 0, 1, 0, 1, true,

@@ -1,6 +1,9 @@
 #include "process_windows.h"
 
+#include <commctrl.h>
 #include <tlhelp32.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <string>
@@ -90,4 +93,55 @@ HWND FindOwnedWindow(HWND owner) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  DWORD_PTR result = 0;
+  if (!SendMessageTimeoutW(window, message, wParam, lParam, SMTO_NORMAL, 10000, &result)) return 0;
+  return static_cast<LRESULT>(result);
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[1024] = {};
+  DWORD_PTR copied = 0;
+  if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 10000, &copied)) {
+    return std::wstring();
+  }
+  return std::wstring(text, std::min<std::size_t>(copied, 1023));
+}
+
+HWND FindServerTree(HWND mainWindow) {
+  HWND found = nullptr;
+  EnumChildWindows(
+      mainWindow,
+      [](HWND window, LPARAM param) -> BOOL {
+        wchar_t name[64] = {};
+        GetClassNameW(window, name, 64);
+        if (lstrcmpiW(name, WC_TREEVIEWW) != 0) return TRUE;
+        *reinterpret_cast<HWND*>(param) = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+bool ServerRowPoint(HWND tree, int row, HTREEITEM* item, POINT* screen) {
+  auto next = [&](HTREEITEM from, WPARAM how) {
+    return reinterpret_cast<HTREEITEM>(SendTimeout(tree, TVM_GETNEXTITEM, how, reinterpret_cast<LPARAM>(from)));
+  };
+  HTREEITEM wanted = next(nullptr, TVGN_ROOT);
+  for (int i = 1; i < row && wanted != nullptr; ++i) wanted = next(wanted, TVGN_NEXT);
+  *item = wanted;
+  if (wanted == nullptr) return false;
+  int visibleIndex = 0;
+  HTREEITEM at = next(nullptr, TVGN_FIRSTVISIBLE);
+  for (; at != nullptr && at != wanted; ++visibleIndex) at = next(at, TVGN_NEXTVISIBLE);
+  const int height = static_cast<int>(SendTimeout(tree, TVM_GETITEMHEIGHT));
+  RECT client = {};
+  GetClientRect(tree, &client);
+  POINT point = {std::min<LONG>(40, client.right / 2), visibleIndex * height + height / 2};
+  if (at == nullptr || height <= 0 || point.y >= client.bottom) return false;
+  ClientToScreen(tree, &point);
+  *screen = point;
+  return true;
 }

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <functional>
+#include <string>
 
 // The first visible top-level window of the process for which `wanted`
 // holds, or none.
@@ -18,3 +20,17 @@ HWND FindProgramWindow(const wchar_t* program, const wchar_t* title);
 // The visible window that `owner` owns (the launcher's main window, owned by
 // its frame), or none.
 HWND FindOwnedWindow(HWND owner);
+
+// A message sent to another process's window that gives up after 10 s (a
+// window that does not answer gives 0).
+LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+// The window's text, asked with a time-out.
+std::wstring WindowText(HWND window);
+
+// The launcher's server tree: the tree-view control inside the skinned
+// scroll frame that holds its place in the main window; none without one.
+HWND FindServerTree(HWND mainWindow);
+// Row `row` (from 1) of the server tree: its item (none when there is no such
+// row) and, when the row is in sight, the point of the screen where a click
+// selects it. True only then.
+bool ServerRowPoint(HWND tree, int row, HTREEITEM* item, POINT* screen);

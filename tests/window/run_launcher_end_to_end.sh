@@ -1,12 +1,21 @@
 #!/usr/bin/env bash
 # The launcher end to end: run_launcher_end_to_end.sh WINE_DIR HOSTS PROGRAM
 # HOSTS are the test build's four update hosts ("127.0.0.1:PORT", separated
-# by ","): the update-engine tests' "chinese" release (the "happy" one with
-# files of Chinese names, lists in code page 936) is served on them, with a
-# zone list (launcher_servers.sh), and a fresh installation is made. PROGRAM
-# (the test driver) finds in its environment:
+# by ","): releases of the update-engine tests are served on them, with a
+# zone list (launcher_servers.sh): first the "chinese" release (the "happy"
+# one with files of Chinese names, lists in code page 936); the program
+# points the servers at the "tampered" and "trickle" releases and back as
+# its plays need. Fresh installations are made. PROGRAM (the test driver)
+# finds in its environment:
 #   LAUNCHER_E2E_INSTALL  the installation (Windows path, trailing "\")
 #   LAUNCHER_E2E_RELEASE  the published files (Windows path, trailing "\")
+#   LAUNCHER_E2E_WORK     the folder of the further installations
+#                         install-trickle, install-tampered (each with the
+#                         stand-in game) and install-nogame (without it), of
+#                         the published releases (tree\release\SCENARIO)
+#                         and of the servers' document roots (serve\A to
+#                         serve\D, host links to tree\www\HOST\SCENARIO)
+#                         (Windows path, trailing "\")
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -19,10 +28,14 @@ build=$(cd "$(dirname "$wine_dir")" && pwd)
 make_work_dir launcher-e2e
 
 python3 "$root/tests/update_engine/make_update_server.py" "$work/tree"
-start_launcher_servers "$hosts" "$work/tree" chinese
+start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle
 make_launcher_installation "$work/install"
+make_launcher_installation "$work/install-trickle"
+make_launcher_installation "$work/install-tampered"
+make_launcher_installation "$work/install-nogame" nogame
 
 export LAUNCHER_E2E_INSTALL="$(windows_path "$work/install")\\"
 export LAUNCHER_E2E_RELEASE="$(windows_path "$work/tree/release/chinese")\\"
+export LAUNCHER_E2E_WORK="$(windows_path "$work")\\"
 export LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8
 run_in_wine "$@"

@@ -43,6 +43,10 @@ class FakeDisplay : public IUpdateDisplay {
     boxLockDepth = lockDepth;
     events.push_back(L"box");
   }
+  void ShowIdle() override {
+    ++idles;
+    events.push_back(L"idle");
+  }
   void StartGame(bool quiet) override {
     gameStarts.push_back(quiet ? L'Q' : L'N');
     events.push_back(L"start game");
@@ -64,6 +68,7 @@ class FakeDisplay : public IUpdateDisplay {
   std::map<std::int32_t, DisplayLayout> layouts;
   std::int32_t total = -1, file = -1;
   std::int32_t timerKills = 0;
+  std::int32_t idles = 0;
   std::vector<std::wstring> boxes;
   std::wstring gameStarts;
   std::int32_t lockDepth = 0, boxLockDepth = -1;
@@ -91,39 +96,40 @@ struct Row {
   bool box;  // the status text (status 21: the locked file's name first)
   bool timerStopped;
   const wchar_t* gameStart;  // "" none, "N" with box, "Q" quiet
+  bool idle;                 // the window idle afterwards, tree enabled
 };
 
 TEST(UpdateDisplay, OneRowPerStatusCode) {
   SetLockedFileName(L"D:\\Game\\System\\Core.dll");
   const Row rows[] = {
-      // st  tot  file  game en  ind  upd  line stop  box    timer  start
-      {0, 100, 100, 1, -1, 0, 0, -1, 1, false, true, L"N"},
-      {1, 42, 13, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {2, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {3, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {4, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {5, 42, 42, 1, 1, 0, 0, -1, 1, false, true, L"Q"},
-      {6, 42, 13, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {7, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {8, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {9, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {10, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {11, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {12, -1, -1, -1, -1, -1, -1, -1, 0, false, false, L""},
-      {13, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {14, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {15, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {16, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {17, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {18, 42, 42, 1, -1, 0, 0, -1, 1, true, true, L""},
-      {19, 42, 42, 0, -1, 0, 1, -1, 1, true, true, L""},
-      {20, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {21, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L""},
-      {22, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {23, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {24, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {25, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
-      {-1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L""},
+      // st  tot  file  game en  ind  upd  line stop  box    timer  start  idle
+      {0, 100, 100, 1, -1, 0, 0, -1, 1, false, true, L"N", false},
+      {1, 42, 13, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {2, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {3, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {4, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {5, 42, 42, 1, 1, 0, 0, -1, 1, false, true, L"Q", false},
+      {6, 42, 13, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {7, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {8, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {9, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {10, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {11, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {12, -1, -1, -1, -1, -1, -1, -1, 0, false, false, L"", false},
+      {13, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {14, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {15, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {16, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {17, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {18, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {19, 42, 42, 0, -1, 0, 1, -1, 1, true, true, L"", true},
+      {20, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {21, 100, 100, 0, -1, 0, 1, 0, 1, true, true, L"", true},
+      {22, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {23, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {24, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {25, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
+      {-1, -1, -1, -1, -1, -1, -1, -1, -1, false, false, L"", false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.status);
@@ -153,6 +159,11 @@ TEST(UpdateDisplay, OneRowPerStatusCode) {
     if (!display.boxes.empty()) {
       EXPECT_LT(display.Position(L"kill timer"), display.Position(L"box"));
     }
+    EXPECT_EQ(row.idle ? 1 : 0, display.idles);
+    // Idle only once the box is answered: the player reads it first.
+    if (row.idle) {
+      EXPECT_LT(display.Position(L"box"), display.Position(L"idle"));
+    }
     if (!display.gameStarts.empty()) {
       EXPECT_LT(display.Position(L"kill timer"), display.Position(L"start game"));
     }
@@ -160,16 +171,13 @@ TEST(UpdateDisplay, OneRowPerStatusCode) {
   SetLockedFileName(L"");
 }
 
-TEST(UpdateDisplay, TextsOfCheckingAndDownloadTimeout) {
+TEST(UpdateDisplay, TextOfChecking) {
   FakeDisplay display;
   FakeSource source;
   UpdateDisplayState state;
   PollUpdateStatus(1, source, display, state, 1);
   EXPECT_EQ(L"文件检查中...", display.texts[IDC_MAIN_STATUS_LINE]);
   EXPECT_EQ(DisplayLayout::Busy, display.layouts[IDC_MAIN_STATUS_LINE]);
-  PollUpdateStatus(18, source, display, state, 2);
-  EXPECT_EQ(L"当前版本：1.1.1.1", display.texts[IDC_MAIN_CURRENT_VERSION]);
-  EXPECT_EQ(DisplayLayout::Idle, display.layouts[IDC_MAIN_CURRENT_VERSION]);
 }
 
 TEST(UpdateDisplay, AnotherClientRunningShowsItsBoxUnderTheControllerMutex) {

@@ -6,9 +6,6 @@
 
 namespace {
 
-// The installed version that the idle display shows.
-const wchar_t kShownInstalledVersion[] = L"1.1.1.1";
-
 void SetBothBars(IUpdateDisplay& display, std::int32_t total, std::int32_t file) {
   display.SetTotalProgress(total);
   display.SetFileProgress(file);
@@ -30,8 +27,10 @@ void LogProgressLine(std::int32_t status, IUpdateStatusSource& source, const wch
   LogDebug() << UpdateStatusText(status) << L",Rate:" << source.GetTotalProgress() << suffix;
 }
 
-// The display after an update that ended without success: the start-update
-// button back for another try.
+// The display after an update that ended without success, once its box is
+// answered: the start-update button back and the window idle, so that the
+// player may choose another server and try again. Never the start-game
+// button: the installation was not brought up to date.
 void ShowFailure(IUpdateDisplay& display) {
   FullBars(display);
   display.ShowControl(IDC_MAIN_START_GAME, false);
@@ -39,6 +38,7 @@ void ShowFailure(IUpdateDisplay& display) {
   display.ShowControl(IDC_MAIN_START_UPDATE, true);
   display.ShowControl(IDC_MAIN_STATUS_LINE, false);
   display.EnableControl(IDC_MAIN_STOP, true);
+  display.ShowIdle();
 }
 
 void ShowChangedText(IUpdateDisplay& display, std::int32_t control, const wchar_t* format,
@@ -89,8 +89,9 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
       ProgressFromController(source, display);
       display.SetControlText(IDC_MAIN_STATUS_LINE, L"文件检查中...", DisplayLayout::Busy);
       break;
-    case 2: case 3: case 4: case 7: case 8: case 9: case 15: case 16: case 17:
+    case 2: case 3: case 4: case 7: case 8: case 9: case 15: case 16: case 17: case 18:
       // The poll stops before the modal box, so no tick runs while it is open.
+      // A download below the low-speed limit (18) is such a failure too.
       display.KillStatusTimer();
       display.ShowMessageBox(UpdateStatusText(status));
       ShowFailure(display);
@@ -114,22 +115,6 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
       display.EnableControl(IDC_MAIN_STOP, false);
       LogProgressLine(status, source);
       break;
-    case 18:
-      TotalForBothBars(source, display);
-      display.LockController();
-      display.SetControlText(IDC_MAIN_CURRENT_VERSION, CurrentVersionText(kShownInstalledVersion),
-                             DisplayLayout::Idle);
-      display.ShowControl(IDC_MAIN_START_GAME, true);
-      display.ShowControl(IDC_MAIN_UPDATING_INDICATOR, false);
-      display.ShowControl(IDC_MAIN_START_UPDATE, false);
-      display.EnableControl(IDC_MAIN_STOP, true);
-      display.UnlockController();
-      LogProgressLine(status, source);
-      display.KillStatusTimer();
-      // A download that timed out is a failure the player must read: the
-      // idle display alone would leave the checking text standing.
-      display.ShowMessageBox(UpdateStatusText(status));
-      break;
     case 19:
       TotalForBothBars(source, display);
       display.LockController();
@@ -140,6 +125,7 @@ void PollUpdateStatus(std::int32_t status, IUpdateStatusSource& source, IUpdateD
       display.ShowMessageBox(UpdateStatusText(status));
       display.EnableControl(IDC_MAIN_STOP, true);
       display.UnlockController();
+      display.ShowIdle();
       break;
     case 21:
       display.KillStatusTimer();

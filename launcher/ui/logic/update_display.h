@@ -30,6 +30,9 @@ class IUpdateDisplay {
   virtual void KillStatusTimer() = 0;
   // A one-button skinned message box, modal; returns when it is closed.
   virtual void ShowMessageBox(const std::wstring& text) = 0;
+  // The idle display (CAutoUpdateDlg::SetBusy(false)): the idle layouts, the
+  // start-update button, the server tree enabled.
+  virtual void ShowIdle() = 0;
   // The game start; `quiet` shows no box when no valid server is selected.
   virtual void StartGame(bool quiet) = 0;
   // The controller mutex (reentrant on the UI thread).

@@ -419,6 +419,8 @@ void CAutoUpdateDlg::KillStatusTimer() {
 
 void CAutoUpdateDlg::ShowMessageBox(const std::wstring& text) { ShowLauncherMessageBox(text, kBoxOkOnly); }
 
+void CAutoUpdateDlg::ShowIdle() { SetBusy(false); }
+
 void CAutoUpdateDlg::StartGame(bool quiet) {
   quiet_ = quiet ? 1 : 0;
   OnStartGame();
@@ -441,6 +443,10 @@ void CAutoUpdateDlg::OnStartGame() {
     return;
   }
   if (!outcome.boxText.empty()) ShowMessageBox(outcome.boxText);
+  // The launcher stays open: idle, so that the player can choose a server
+  // and update again, and no start-game button or checking text is left
+  // standing from the update before.
+  SetBusy(false);
 }
 
 void CAutoUpdateDlg::OnStopAndClose() {

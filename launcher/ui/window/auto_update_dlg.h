@@ -113,6 +113,7 @@ class CAutoUpdateDlg : public CControlContainer,
   // Also IUpdateRunHost's: may be called from an update thread.
   void KillStatusTimer() override;
   void ShowMessageBox(const std::wstring& text) override;
+  void ShowIdle() override;
   void StartGame(bool quiet) override;
   void LockController() override;
   void UnlockController() override;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
 
 #include "ansi_text.h"
 #include "download_proxy.h"
@@ -15,7 +16,30 @@
 // the process runs its exit handlers.
 std::wstring& g_proxyServerIp = *new std::wstring;
 std::int32_t g_proxyServerPort = -1;
-LowSpeedLimit g_launcherLowSpeedLimit = {1024, 60000};
+
+namespace {
+
+// The shipped limit. The test build (BREVANIX_TEST_LOW_SPEED_TIME) lets a
+// test that plays a trickling server through the real launcher shorten its
+// time with the environment variable BREVANIX_LOW_SPEED_TIME_MS, so the
+// launcher gives up in seconds instead of a minute; the shipped launcher
+// reads no such setting.
+LowSpeedLimit StartingLowSpeedLimit() {
+  LowSpeedLimit limit = {1024, 60000};
+#ifdef BREVANIX_TEST_LOW_SPEED_TIME
+  wchar_t text[16] = {};
+  const DWORD length = GetEnvironmentVariableW(L"BREVANIX_LOW_SPEED_TIME_MS", text, 16);
+  if (length > 0 && length < 16) {
+    const unsigned long periodMs = wcstoul(text, nullptr, 10);
+    if (periodMs > 0) limit.periodMs = static_cast<std::uint32_t>(periodMs);
+  }
+#endif
+  return limit;
+}
+
+}  // namespace
+
+LowSpeedLimit g_launcherLowSpeedLimit = StartingLowSpeedLimit();
 
 namespace {
 

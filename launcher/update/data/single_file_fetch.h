@@ -17,7 +17,9 @@ extern std::wstring& g_proxyServerIp;
 extern std::int32_t g_proxyServerPort;
 
 // The low-speed limit of every launcher download: less than 1024 bytes in
-// 60000 ms ends it with Error_LowSpeed. Tests shorten it before they fetch.
+// 60000 ms ends it with Error_LowSpeed. Tests shorten it before they fetch;
+// the test build's launcher takes a shorter time from its environment
+// (BREVANIX_LOW_SPEED_TIME_MS).
 extern LowSpeedLimit g_launcherLowSpeedLimit;
 
 // Downloads `address` (every "\" is sent as "/") into `sink`, which stays the
