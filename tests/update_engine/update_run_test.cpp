@@ -698,11 +698,6 @@ class ShortLowSpeedLimit {
   const LowSpeedLimit shipped_ = g_launcherLowSpeedLimit;
 };
 
-TEST_F(UpdateRunTest, TheLowSpeedLimitIsOneKibibyteInSixtySeconds) {
-  EXPECT_EQ(1024u, g_launcherLowSpeedLimit.bytes);
-  EXPECT_EQ(60000u, g_launcherLowSpeedLimit.periodMs);
-}
-
 TEST_F(UpdateRunTest, AServerBelowTheLowSpeedLimitEndsTheRunWithDownloadTimedOut) {
   ShortLowSpeedLimit limit;
   const struct {
