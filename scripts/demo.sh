@@ -119,8 +119,13 @@ say "starting Wine"
 case $size in large) timeout=1200 ;; [0-9]*:[0-9]*) timeout=$((300 + ${size#*:} * 4)) ;; *) timeout=300 ;; esac
 say "running Brevanix.exe in $install"
 driver=0
-LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 run_in_wine "$build/bin/launcher_demo.exe" "$(windows_path "$install")" \
-  "$(windows_path "$out")" "$(windows_path "$out/result.txt")" "$server" "$timeout" >"$out/console.log" 2>&1 || driver=$?
+# The player's Chinese locale is given to the Wine side alone, as the
+# environment of a new process. Set for a shell function, it would change
+# this shell's own locale, which on a fresh machine warns: the set-up made
+# the locale after this shell had started.
+LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8 "$root/cmake/wine-env.sh" run "$wine_dir" "$build/bin/launcher_demo.exe" \
+  "$(windows_path "$install")" "$(windows_path "$out")" "$(windows_path "$out/result.txt")" "$server" "$timeout" \
+  >"$out/console.log" 2>&1 || driver=$?
 say "the launcher run ended; its console output: $out/console.log"; cp "$work/access.log" "$out/access.log"
 
 python3 demo/demo_report.py report "$release" "$install" "$work/before.json" "$out/result.txt" \

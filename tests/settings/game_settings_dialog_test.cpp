@@ -422,46 +422,36 @@ class FileHeldFromSecondPage {
 };
 FileHeldFromSecondPage* FileHeldFromSecondPage::current_ = nullptr;
 
-// Both pages share the working copy. When it is lost, by one page's load
-// failing or by its deletion while the dialog is open, the player's file
-// stays byte for byte whichever page the player saves; the dialog stays
-// usable and closes as always.
+// Both pages share the working copy. When the second page's load, as the real
+// dialog orders its pages, cannot read the player's file, the copy is lost:
+// the player's file stays byte for byte whichever page the player saves, and
+// the dialog stays usable and closes as always. (The pages' shared verdict in
+// its other cases is tested on the pages themselves.)
 TEST_F(GameSettingsDialogTest, NoSaveAfterTheWorkingCopyIsLost) {
   const std::string original = MarkerOf(kPlayerFile);
-  for (const bool failAudioLoad : {true, false}) {
-    SCOPED_TRACE(failAudioLoad ? "the audio page's load cannot read the player's file"
-                               : "the working copy deleted while the dialog is open");
-    folder_.SetPersonal(original);
-    FileHeldFromSecondPage holder(g_personalSettingPath);
-    RunningDialog run(folder_.root(), [&] {
-      if (failAudioLoad) holder.Install();
-    });
-    ASSERT_NE(nullptr, run.dialog());
-    HWND video = run.PageWith(IDC_VIDEO_RESOLUTION);
-    HWND audio = run.PageWith(IDC_AUDIO_FIRST_SLIDER);
-    if (failAudioLoad) {
-      ASSERT_TRUE(holder.held());
-      holder.Release();
-      // The video page loaded the player's values.
-      EXPECT_EQ(2, Selection(video, IDC_VIDEO_RESOLUTION));
-    } else {
-      ASSERT_TRUE(FileExists(g_workingCopyPath));
-      ASSERT_TRUE(DeleteFileW(g_workingCopyPath));
-    }
-    EXPECT_FALSE(FileExists(g_workingCopyPath));
-    Click(video, IDC_VIDEO_PRESET_LOW);
-    Click(video, IDC_VIDEO_AUTOSET_ON);
-    Click(video, IDC_VIDEO_SAVE);
-    ClickTab(run.dialog(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(audio) != FALSE; }));
-    Click(audio, IDC_AUDIO_UI_SOUND);
-    Click(audio, IDC_AUDIO_SAVE);
-    EXPECT_EQ(original, folder_.Personal());
-    Click(run.dialog(), IDC_SETTINGS_CLOSE);
-    EXPECT_EQ(1, run.Finish());
-    EXPECT_EQ(original, folder_.Personal());
-    EXPECT_FALSE(FileExists(g_workingCopyPath));
-  }
+  folder_.SetPersonal(original);
+  FileHeldFromSecondPage holder(g_personalSettingPath);
+  RunningDialog run(folder_.root(), [&] { holder.Install(); });
+  ASSERT_NE(nullptr, run.dialog());
+  HWND video = run.PageWith(IDC_VIDEO_RESOLUTION);
+  HWND audio = run.PageWith(IDC_AUDIO_FIRST_SLIDER);
+  ASSERT_TRUE(holder.held());
+  holder.Release();
+  // The video page loaded the player's values.
+  EXPECT_EQ(2, Selection(video, IDC_VIDEO_RESOLUTION));
+  EXPECT_FALSE(FileExists(g_workingCopyPath));
+  Click(video, IDC_VIDEO_PRESET_LOW);
+  Click(video, IDC_VIDEO_AUTOSET_ON);
+  Click(video, IDC_VIDEO_SAVE);
+  ClickTab(run.dialog(), 1);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(audio) != FALSE; }));
+  Click(audio, IDC_AUDIO_UI_SOUND);
+  Click(audio, IDC_AUDIO_SAVE);
+  EXPECT_EQ(original, folder_.Personal());
+  Click(run.dialog(), IDC_SETTINGS_CLOSE);
+  EXPECT_EQ(1, run.Finish());
+  EXPECT_EQ(original, folder_.Personal());
+  EXPECT_FALSE(FileExists(g_workingCopyPath));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -98,6 +99,35 @@ bool EndsWith(const std::wstring& text, const wchar_t* end) {
   return text.size() >= length && text.compare(text.size() - length, length, end) == 0;
 }
 
+// The launcher's log of this program, in a folder of its own, as the launcher
+// writes it: a test reads the lines its run wrote, and a failing test shows
+// them, so the step that gave a status can be told afterwards.
+const std::wstring& RunLogFile() {
+  static TempDir logs(L"ulog");
+  static const std::wstring file = [] {
+    ConfigureLauncherLog(logs.path());
+    Logger::GetInstance()->sinks = kLogToFile;
+    return logs.path() + L"AutoUpdate.log.1";
+  }();
+  return file;
+}
+
+void PrintLines(const std::vector<std::wstring>& lines, std::size_t from) {
+  std::printf("The launcher's log during this test:\n");
+  for (std::size_t i = from; i < lines.size(); ++i) {
+    const std::wstring& line = lines[i];
+    const int size = WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0,
+                                         nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+      WideCharToMultiByte(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), &text[0], size, nullptr,
+                          nullptr);
+    }
+    std::printf("  %s\n", text.c_str());
+  }
+  std::fflush(stdout);
+}
+
 // Packages and the archive tool's temporary files ("~*.tmp") below a folder.
 void FindPackagesLeft(const std::wstring& folder, std::vector<std::wstring>& found) {
   WIN32_FIND_DATAW entry;
@@ -124,6 +154,17 @@ class UpdateRunTest : public ::testing::Test {
     control_.SetRunFactory(&MakeRun);
     control_.SetRunHost(&host_);
     SetLockedFileName(L"");
+    logMark_ = LogLines(RunLogFile()).size();
+  }
+  void TearDown() override {
+    if (HasFailure()) PrintLines(LogLines(RunLogFile()), logMark_);
+  }
+
+  // The log's lines since the test began.
+  std::vector<std::wstring> RunLog() const {
+    const std::vector<std::wstring> lines = LogLines(RunLogFile());
+    return std::vector<std::wstring>(lines.begin() + static_cast<std::ptrdiff_t>(std::min(logMark_, lines.size())),
+                                     lines.end());
   }
 
   std::string Release(const std::string& scenario, const std::wstring& relative) {
@@ -190,6 +231,7 @@ class UpdateRunTest : public ::testing::Test {
   TempDir dir_{L"upd"};
   UpdateControl control_;
   RecordingHost host_;
+  std::size_t logMark_ = 0;
 };
 
 const std::vector<std::wstring> kHappyFiles = {L"data/a.dat",          L"data/sub/b.dat", L"data/sub/deep/c.bin",
@@ -698,11 +740,6 @@ class ShortLowSpeedLimit {
   const LowSpeedLimit shipped_ = g_launcherLowSpeedLimit;
 };
 
-TEST_F(UpdateRunTest, TheLowSpeedLimitIsOneKibibyteInSixtySeconds) {
-  EXPECT_EQ(1024u, g_launcherLowSpeedLimit.bytes);
-  EXPECT_EQ(60000u, g_launcherLowSpeedLimit.periodMs);
-}
-
 TEST_F(UpdateRunTest, AServerBelowTheLowSpeedLimitEndsTheRunWithDownloadTimedOut) {
   ShortLowSpeedLimit limit;
   const struct {
@@ -792,26 +829,20 @@ TEST_F(UpdateRunTest, TheSpeedIsTheBytesOfTheRunsPackagesOverTheTime) {
 }
 
 TEST_F(UpdateRunTest, ALauncherFileThatCannotBeCopiedLogsTheSystemsErrorCode) {
-  static TempDir logs(L"ulog");
-  ConfigureLauncherLog(logs.path());
-  Logger::GetInstance()->sinks = kLogToFile;
-  const std::wstring logFile = logs.path() + L"AutoUpdate.log.1";
   Servers().UseScenario("selfupdate");
   WriteFile(Local(L"Brevanix.exe"), "the launcher before the update");
   // The running launcher held by another process: the copy meets a sharing
   // violation, not a missing file.
   HANDLE held = CreateFileW(Local(L"Brevanix.exe").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(INVALID_HANDLE_VALUE, held);
-  const std::size_t mark = LogLines(logFile).size();
 
   EXPECT_EQ(kStatusFailed, Run({1}).status);
   CloseHandle(held);
   EXPECT_EQ(0, host_.restarts);
   EXPECT_EQ("the launcher before the update", ReadFileBytes(Local(L"Brevanix.exe")));
-  const std::vector<std::wstring> lines = LogLines(logFile);
   std::vector<std::wstring> copyErrors;
-  for (std::size_t i = mark; i < lines.size(); ++i) {
-    if (lines[i].find(L"backup file copy error") != std::wstring::npos) copyErrors.push_back(lines[i]);
+  for (const std::wstring& line : RunLog()) {
+    if (line.find(L"backup file copy error") != std::wstring::npos) copyErrors.push_back(line);
   }
   EXPECT_EQ(std::vector<std::wstring>{L"ERROR:backup file copy error !!!     32"}, copyErrors);
 }

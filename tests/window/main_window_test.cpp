@@ -59,7 +59,7 @@ std::vector<std::wstring> Boxes() {
   return g_boxes;
 }
 
-struct ServerSpec {
+struct ServerRow {
   int zone;
   int id;
   std::string name;
@@ -67,11 +67,11 @@ struct ServerSpec {
   std::vector<int> updateIds;
 };
 
-void WriteZoneList(const std::wstring& path, const std::vector<ServerSpec>& servers) {
+void WriteZoneList(const std::wstring& path, const std::vector<ServerRow>& servers) {
   std::ostringstream file;
   file << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ServerSection><ZoneList>\n";
   int zone = -1;
-  for (const ServerSpec& s : servers) {
+  for (const ServerRow& s : servers) {
     if (s.zone != zone) {
       if (zone != -1) file << "</Zone>\n";
       zone = s.zone;
@@ -88,7 +88,7 @@ void WriteZoneList(const std::wstring& path, const std::vector<ServerSpec>& serv
   WriteFileBytes(path, file.str());
 }
 
-std::vector<ServerSpec> TwoZonesOfTwo() {
+std::vector<ServerRow> TwoZonesOfTwo() {
   return {{1, 11, "Aster", "10.0.0.21", {1}},
           {1, 12, "Birch", "10.0.0.150", {1, 2}},
           {2, 21, "Cedar", "10.0.0.40", {2, 3}},
@@ -204,7 +204,7 @@ TEST_F(MainWindowTest, TheLastUsedServerIsSelectedAgain) {
 // the server selected before (by its list number) is selected again, and
 // that selection writes the new record's values to local.ini.
 TEST_F(MainWindowTest, TimerTwoReloadsTheListAndSelectsTheServerAgain) {
-  std::vector<ServerSpec> servers = TwoZonesOfTwo();
+  std::vector<ServerRow> servers = TwoZonesOfTwo();
   WriteZoneList(dir_ / L"zone_info.xml", servers);
   const std::wstring ini = dir_ / L"local.ini";
   WriteLastServer(ini, L"2", L"21");
@@ -267,7 +267,7 @@ TEST_F(MainWindowTest, AMissingZoneListGivesAnEmptyTree) {
 }
 
 TEST_F(MainWindowTest, MoreThanAHundredServersAllListedOnlyTheFirstNinetyNineProbed) {
-  std::vector<ServerSpec> servers;
+  std::vector<ServerRow> servers;
   for (int i = 1; i <= 105; ++i) servers.push_back({1 + i / 10, i, "s" + std::to_string(i), "10.1.0." + std::to_string(i % 200), {1}});
   WriteZoneList(dir_ / L"zone_info.xml", servers);
   for (auto& slot : g_pingResults) slot.store(0);
@@ -358,28 +358,35 @@ void ExpectFirstRowWhole(HWND main, COLORREF roundTripColour, const std::wstring
   EXPECT_GE(lastRoundTrip - firstRoundTrip + 1, text.cx - 4) << "the round-trip text is cut";
 }
 
-// A name of 5000 characters: cut before the round trip, which shows whole.
-TEST_F(MainWindowTest, ALongNameIsCutBeforeTheRoundTrip) {
-  WriteZoneList(dir_ / L"zone_info.xml", {{1, 1, std::string(5000, 'W'), "10.0.0.150", {1}},
-                                          {1, 2, "Birch", "10.0.0.150", {1}}});
-  for (auto& slot : g_pingResults) slot.store(0);
-  Start();
-  ASSERT_TRUE(WaitUntil([] { return g_pingResults[1].load() == 150; }));
-  ExpectFirstRowWhole(run_.mainWindow(), kRoundTripFair, L"150 ms", false);
-}
+// A first server whose name has 5000 characters: the name is cut before the
+// round trip, which shows whole. With few servers the tree has no scroll bar;
+// with 500 its skinned bar shows over the tree's right side and the round trip
+// moves left of it.
+struct FirstRowCase {
+  const char* name;
+  int servers;
+  bool withBar;
+};
 
-// With 500 servers the tree's skinned bar shows over its right side: the
-// round trip moves left of it and stays whole, the long name ends before it.
-TEST_F(MainWindowTest, TheRoundTripStaysWholeBesideTheScrollBar) {
-  std::vector<ServerSpec> servers;
+class ServerTreeFirstRowTest : public MainWindowTest, public ::testing::WithParamInterface<FirstRowCase> {};
+
+TEST_P(ServerTreeFirstRowTest, ALongNameIsCutBeforeTheRoundTripWhichShowsWhole) {
+  std::vector<ServerRow> servers;
   servers.push_back({1, 1, std::string(5000, 'W'), "10.0.0.150", {1}});
-  for (int i = 2; i <= 500; ++i) servers.push_back({1, i, "s" + std::to_string(i), "10.0.0.150", {1}});
+  for (int i = 2; i <= GetParam().servers; ++i) servers.push_back({1, i, "s" + std::to_string(i), "10.0.0.150", {1}});
   WriteZoneList(dir_ / L"zone_info.xml", servers);
   for (auto& slot : g_pingResults) slot.store(0);
   Start();
   ASSERT_TRUE(WaitUntil([] { return g_pingResults[1].load() == 150; }));
-  ExpectFirstRowWhole(run_.mainWindow(), kRoundTripFair, L"150 ms", true);
+  ExpectFirstRowWhole(run_.mainWindow(), kRoundTripFair, L"150 ms", GetParam().withBar);
 }
+
+INSTANTIATE_TEST_SUITE_P(ServerCounts, ServerTreeFirstRowTest,
+                         ::testing::Values(FirstRowCase{"TwoServers", 2, false},
+                                           FirstRowCase{"FiveHundredServersWithTheScrollBar", 500, true}),
+                         [](const ::testing::TestParamInfo<FirstRowCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST_F(MainWindowTest, AnAddressWithABlankKeepsItsSlot) {
   WriteZoneList(dir_ / L"zone_info.xml", {{1, 1, "Blank", "10.0.0.33 7", {1}}, {1, 2, "Next", "10.0.0.44", {1}}});
@@ -570,7 +577,7 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
 // not scroll the list; a click selects the row, which shows its selected
 // picture and is remembered in local.ini.
 TEST_F(MainWindowTest, TheServerTreeAnswersTheMouse) {
-  std::vector<ServerSpec> servers;
+  std::vector<ServerRow> servers;
   for (int i = 1; i <= 40; ++i) servers.push_back({1, i, "s" + std::to_string(i), "10.0.0.7", {1}});
   WriteZoneList(dir_ / L"zone_info.xml", servers);
   const std::wstring ini = dir_ / L"local.ini";

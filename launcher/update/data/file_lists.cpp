@@ -7,6 +7,7 @@
 #include "hash_list.h"
 #include "logger.h"
 #include "md5.h"
+#include "path_exists.h"
 #include "profile_section.h"
 #include "relative_path.h"
 #include "resource_list.h"
@@ -14,12 +15,10 @@
 
 namespace {
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
 // A missing file is always taken; an existing one when a digest is expected
 // and differs from the file's.
 bool NeedsFetch(const std::wstring& file, const std::wstring& expectedDigest) {
-  if (!FileExists(file)) return true;
+  if (!PathExists(file)) return true;
   if (expectedDigest.empty()) return false;
   std::wstring actual;
   GetFileMd5(file, actual);
@@ -62,7 +61,7 @@ void CompareResourceList(const std::wstring& installRoot, UniquePathList& resour
                          std::vector<std::wstring>& rejected) {
   const std::wstring listFile = installRoot + kResourceListName;
   std::vector<std::wstring> paths;
-  if (!FileExists(listFile) || !ReadResourceListFile(listFile, paths)) return;
+  if (!PathExists(listFile) || !ReadResourceListFile(listFile, paths)) return;
 
   const ProfileSectionIndex resourceDigests(installRoot + kResourceDigestsName, kResourceDigestSection);
   const ProfileSectionIndex fullPathDigests(installRoot + kFullPathDigestsName, kResourceDigestSection);

@@ -9,6 +9,7 @@
 #include "file_replace_guard.h"
 #include "hash_list.h"
 #include "logger.h"
+#include "path_exists.h"
 #include "profile_section.h"
 #include "relative_path.h"
 #include "resource_list.h"
@@ -36,8 +37,6 @@ LauncherFileCopy g_launcherFileCopy = &CopyOverInstalledFile;
 bool IsLauncherFile(const std::wstring& path) {
   return path.find(L"Brevanix.exe") != std::wstring::npos || path.find(L"Brevanix.dll") != std::wstring::npos;
 }
-
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 namespace {
 

@@ -58,8 +58,6 @@ constexpr std::int32_t kDownloadWorkerCount = 10;
 // "Brevanix.dll" (case-sensitive). Unpacked into "backup\" and copied into
 // place once pass 1 has ended.
 bool IsLauncherFile(const std::wstring& path);
-// True when a file or folder of that path exists.
-bool PathExists(const std::wstring& path);
 
 // How one package ended (see AutoUpdater::DownloadAndExtract).
 enum class PackageResult {

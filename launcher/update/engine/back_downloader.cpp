@@ -10,6 +10,7 @@
 #include "file_replace_guard.h"
 #include "logger.h"
 #include "package_unpack.h"
+#include "path_exists.h"
 #include "profile_section.h"
 #include "relative_path.h"
 #include "resource_list.h"
@@ -27,8 +28,6 @@ constexpr std::int32_t kRoundTripLimit = 10000;
 constexpr std::uint32_t kProbeLookIntervalMs = 1000;
 constexpr std::uint32_t kBetweenFilesMs = 10;
 constexpr std::uint16_t kDefaultServerId = 1;
-
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void DeleteIfExists(const std::wstring& path) {
   if (!PathExists(path)) return;

@@ -12,6 +12,7 @@
 #include "http_download.h"
 #include "logger.h"
 #include "package_unpack.h"
+#include "path_exists.h"
 #include "relative_path.h"
 #include "resource_list.h"
 #include "server_files.h"

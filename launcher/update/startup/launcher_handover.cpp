@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "file_copy.h"
 #include "logger.h"
+#include "path_exists.h"
 #include "paths.h"
 #include "single_instance.h"
 #include "start_values.h"
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kCreateTempAttempts = 10;
 constexpr DWORD kCreateTempPauseMs = 100;
-
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Starts `program` with the command line; the program is named as the one to
 // run, so nothing in its path can make the system pick another. The started

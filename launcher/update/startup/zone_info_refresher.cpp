@@ -10,6 +10,7 @@
 #include "file_copy.h"
 #include "logger.h"
 #include "markup.h"
+#include "path_exists.h"
 #include "paths.h"
 #include "server_files.h"
 #include "sha1.h"
@@ -38,8 +39,6 @@ std::wstring FileSha1(const std::wstring& path) {
   sha1.GetHexDigest(digest);
   return digest;
 }
-
-bool PathExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Blanks, tabs and line breaks, as XML counts white space.
 std::wstring TrimXmlBlanks(const std::wstring& text) {
