@@ -206,7 +206,7 @@ TEST(LauncherChain, AStartOfTheCopyInTempUpdatesTheInstallationNotTemp) {
 }
 
 // The update's copy of a new launcher over the installed one, cut by a kill
-// (a crash, the task manager, a power loss) at its most exposed moment: the
+// (a crash, the task manager) at its most exposed moment: the
 // installed launcher is whole, old or new, and starts; that start finishes
 // the update and nothing of the cut copy stays.
 TEST(LauncherChain, AKillDuringTheCopyOfTheNewLauncherLeavesAWholeLauncherThatStarts) {
