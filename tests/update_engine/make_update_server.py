@@ -377,6 +377,14 @@ def test_scenarios(bench_files, bench_mib):
         s.add("data/a.dat", text_bytes(2000))
         s.resource_files = [("res/r1.pak", text_bytes(3000))]
         scenarios.append(s)
+        # The same with a launcher large enough (its bytes past the program
+        # are not loaded) that its copy into place can be caught halfway.
+        s = Scenario("selfchainbig")
+        with open(launcher, "rb") as f:
+            s.add("Brevanix.exe", f.read() + bytes(256 * 1024 * 1024))
+        s.add("data/a.dat", text_bytes(2000))
+        s.resource_files = [("res/r1.pak", text_bytes(3000))]
+        scenarios.append(s)
 
     if bench_files is not None:
         s = Scenario("bench")  # many files of mixed sizes

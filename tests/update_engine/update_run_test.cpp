@@ -505,6 +505,47 @@ TEST_F(UpdateRunTest, AFileHeldOpenEndsWithFileLockedAndItsName) {
   EXPECT_FALSE(FileExists(Local(L"res/r2.pak")));  // pass 2 never ran
 }
 
+// What a launcher killed during an unpack leaves beside the file: the
+// archive tool's temporary file. A later run removes it from the folders it
+// unpacks into (both passes' and the resource list's), and only files of
+// that form, never one that a writer still holds open.
+TEST_F(UpdateRunTest, LeftoversOfKilledUnpacksGoFromTheFoldersTheRunUnpacksInto) {
+  Servers().UseScenario("happy");
+  MakeInstallation("happy");
+  struct Case {
+    const wchar_t* path;
+    bool removed;
+  };
+  const Case cases[] = {
+      {L"data/sub/~00001a2c00003f0400000007.tmp", true},   // beside an update file (pass 1)
+      {L"data/sub/deep/~0000ffff0000000100000000.tmp", true},
+      {L"res/~00001a2c00003f0400000007.tmp", true},        // beside a resource (pass 2)
+      {L"~00001a2c00003f0400000007.tmp", true},            // beside the resource list
+      {L"data/~00001a2c00003f0400000007.tmp", false},      // data.dat is current: nothing unpacked there
+      {L"data/sub/~00001a2c00003f040000007.tmp", false},   // 23 digits
+      {L"data/sub/~00001a2c00003f04000000zz.tmp", false},  // not hexadecimal
+      {L"data/sub/deep/~00001A2C00003F0400000007.tmp", false},  // not the unpacker's lower case
+      {L"data/sub/x~00001a2c00003f0400000007.tmp", false},
+      {L"data/sub/~00001a2c00003f0400000007.tmp.bak", false},
+      {L"data/sub/~mine.tmp", false},
+  };
+  for (const Case& c : cases) WriteFile(Local(c.path), "leftover");
+  // A folder of that form, and a file that a live writer holds, stay.
+  ASSERT_TRUE(CreateDirectoryW(Local(L"system/~0000000100000002000000ab.tmp").c_str(), nullptr));
+  const std::wstring live = Local(L"system/~0000000100000002000000aa.tmp");
+  HANDLE writer = CreateFileW(live.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+
+  EXPECT_EQ(kStatusSucceeded, Run({1}).status);
+  CloseHandle(writer);
+  ExpectInstalled("happy", kHappyFiles);
+  for (const Case& c : cases) {
+    EXPECT_EQ(!c.removed, FileExists(Local(c.path))) << testing::PrintToString(std::wstring(c.path));
+  }
+  EXPECT_TRUE(FileExists(Local(L"system/~0000000100000002000000ab.tmp")));
+  EXPECT_TRUE(FileExists(live));
+}
+
 TEST_F(UpdateRunTest, AFileNoServerDeliversFailsPassOneAndKeepsTheOldFile) {
   // Only host A, which lacks the package of data\sub\b.dat.
   Servers().UseScenario("notfound");

@@ -6,7 +6,6 @@ extern "C" {
 #include "7zFile.h"
 }
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@ extern "C" {
 #include "package_stream_decoder.h"
 #include "relative_path.h"
 #include "text_compare.h"
+#include "whole_file_replace.h"
 
 namespace {
 
@@ -126,54 +126,6 @@ bool CreateFolderChain(const std::wstring& folder) {
   return CreateDirectoryW(asFolder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-std::wstring Hex(std::uint32_t value) {
-  wchar_t text[9];
-  for (int i = 7; i >= 0; --i, value >>= 4) text[i] = L"0123456789abcdef"[value & 15];
-  text[8] = 0;
-  return text;
-}
-
-// The length of a temporary file's name: "~", 24 hexadecimal digits, ".tmp".
-constexpr std::size_t kTemporaryNameLength = 29;
-
-// The folder (ending in "\") in the long-path form: "\\?\" and its full
-// path, in which the file functions take paths longer than MAX_PATH. Empty
-// with the thread's last error set when the full path cannot be had.
-std::wstring LongPathForm(const std::wstring& folder) {
-  const DWORD size = GetFullPathNameW(folder.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return std::wstring();
-  std::wstring full(size, L'\0');
-  const DWORD length = GetFullPathNameW(folder.c_str(), size, &full[0], nullptr);
-  if (length == 0 || length >= size) {
-    if (length != 0) SetLastError(ERROR_FILENAME_EXCED_RANGE);
-    return std::wstring();
-  }
-  full.resize(length);
-  if (full.compare(0, 4, L"\\\\?\\") == 0 || full.compare(0, 4, L"\\\\.\\") == 0) return full;
-  if (full.compare(0, 2, L"\\\\") == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-  return L"\\\\?\\" + full;
-}
-
-// Creates a fresh temporary file in the folder; the name holds the process and
-// thread, so concurrent callers never meet. The name is longer than many a
-// target's: where it would not fit in MAX_PATH although the target does, the
-// file is made through the folder's long-path form instead of being refused.
-HANDLE CreateTemporaryFile(const std::wstring& folder, std::wstring& path) {
-  static std::atomic<std::uint32_t> serial{0};
-  std::wstring where = folder;
-  if (folder.size() + kTemporaryNameLength >= MAX_PATH) {
-    where = LongPathForm(folder);
-    if (where.empty()) return INVALID_HANDLE_VALUE;
-  }
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    path = where + L"~" + Hex(GetCurrentProcessId()) + Hex(GetCurrentThreadId()) + Hex(serial++) + L".tmp";
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_TEMPORARY, nullptr);
-    if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return file;
-  }
-  return INVALID_HANDLE_VALUE;
-}
-
 // The file being unpacked: a fresh temporary file in the output folder that
 // moves over the target once it is complete, and is deleted otherwise. It
 // keeps the MD5 of the bytes written to it.
@@ -189,7 +141,7 @@ class TemporaryTarget : public DecodedBytesSink {
 
   // 0 or a system error code.
   DWORD Create(const std::wstring& folder) {
-    file_ = CreateTemporaryFile(folder, path_);
+    file_ = CreateTemporaryFileIn(folder, path_);
     if (file_ != INVALID_HANDLE_VALUE) return 0;
     path_.clear();
     return GetLastError();
@@ -221,17 +173,7 @@ class TemporaryTarget : public DecodedBytesSink {
     const BOOL closed = CloseHandle(file_);
     file_ = INVALID_HANDLE_VALUE;
     if (!closed) return GetLastError();
-    if (!MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      const DWORD error = GetLastError();
-      // An installed copy marked read-only must not block its replacement.
-      const DWORD attributes = GetFileAttributesW(target.c_str());
-      if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
-          (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
-          !SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) ||
-          !MoveFileExW(path_.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-        return error;
-      }
-    }
+    if (const DWORD error = MoveOverTarget(path_, target)) return error;
     path_.clear();
     return 0;
   }

@@ -19,6 +19,7 @@
 #include "text_compare.h"
 #include "update_control.h"
 #include "update_run_host.h"
+#include "whole_file_replace.h"
 
 std::wstring g_gameClientId = L"6D3A1F52-8C47-4E0B-9B21-5F0E7C94A3D8";
 
@@ -26,9 +27,9 @@ std::wstring GameClientMappingName() { return L"QVR-Online CLIENT{{" + g_gameCli
 
 namespace {
 
-bool CopyOverInstalledFile(const wchar_t* source, const wchar_t* target) {
-  return CopyFileW(source, target, FALSE) != 0;
-}
+// A launcher file cut halfway could not start again: the installed one is
+// replaced only once the new one is whole beside it.
+bool CopyOverInstalledFile(const wchar_t* source, const wchar_t* target) { return CopyFileInOneMove(source, target); }
 
 }  // namespace
 
@@ -122,6 +123,11 @@ bool AutoUpdater::DoUpdate() {
     return false;
   }
 
+  // Files that an unpack or a self-replacement killed halfway left behind.
+  // Nothing of this launcher writes there now: background unpacks are shut
+  // out and no worker runs yet.
+  RemoveUnpackLeftovers(m_updateFiles, false);
+
   // The resource list decides what pass 2 fetches, so it comes first. Once
   // installed it is not fetched again in pass 1.
   const auto resourceList = std::find_if(m_updateFiles.begin(), m_updateFiles.end(), [](const std::wstring& path) {
@@ -193,6 +199,7 @@ bool AutoUpdater::DoUpdate() {
   // resources this pass installs.
   m_resourceDigests = ProfileSectionIndex(m_installRoot + kResourceDigestsName, kResourceDigestSection);
   m_fullPathDigests = ProfileSectionIndex(m_installRoot + kFullPathDigestsName, kResourceDigestSection);
+  RemoveUnpackLeftovers(m_resourceFiles, true);
   m_resourcePass.store(true);
   m_failureStatus.store(0);
   const bool started = RunDownloadPass();

@@ -131,6 +131,12 @@ class AutoUpdater : public Orrin::Thread {
   FetchOutcome FetchPackage(const std::wstring& path, bool resourcePass, const PackageNames& names,
                             std::int32_t slot, std::wstring& lastAddress);
   std::int32_t UnpackPackage(const PackageNames& names, DWORD& lastError) const;
+  // Deletes what killed unpacks and self-replacements left (temporary files
+  // of the one-move replacement) in the folders that the paths' files are
+  // unpacked or copied into. Called only while nothing of this launcher
+  // writes there: before a pass's workers start, with background unpacks
+  // shut out.
+  void RemoveUnpackLeftovers(const std::vector<std::wstring>& paths, bool resourcePass) const;
   void PublishDownload(std::int32_t slot, IDownload* download);
 
   UpdateControl& m_control;

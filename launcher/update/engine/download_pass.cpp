@@ -3,6 +3,7 @@
 // and the package deleted. The launcher's own files are unpacked into
 // "backup\" instead; the run copies them into place after pass 1.
 #include <exception>
+#include <set>
 
 #include "archive_tool.h"
 #include "auto_updater.h"
@@ -18,6 +19,7 @@
 #include "server_files.h"
 #include "single_file_fetch.h"
 #include "update_control.h"
+#include "whole_file_replace.h"
 
 // Never freed, like its lock: a worker may still take a path from it while
 // the process's exit handlers run.
@@ -184,6 +186,25 @@ std::int32_t AutoUpdater::UnpackPackage(const PackageNames& names, DWORD& lastEr
                << names.target;
   }
   return result;
+}
+
+void AutoUpdater::RemoveUnpackLeftovers(const std::vector<std::wstring>& paths, bool resourcePass) const {
+  std::set<std::wstring> folders;
+  const auto addFolderOf = [&folders](const std::wstring& file) {
+    folders.insert(file.substr(0, file.rfind(L'\\') + 1));
+  };
+  for (const std::wstring& path : paths) {
+    PackageNames names;
+    if (!MakePackageNames(path, resourcePass, names)) continue;
+    addFolderOf(names.target);
+    // The self-replacement copies a launcher file beside the installed one.
+    std::wstring installed;
+    if (IsLauncherFile(path) && JoinUnderRoot(m_installRoot, path, installed)) addFolderOf(installed);
+  }
+  for (const std::wstring& folder : folders) {
+    const std::size_t removed = RemoveTemporaryLeftovers(folder);
+    if (removed > 0) LogInfo() << L"removed leftover temporary files : " << folder << L" count : " << removed;
+  }
 }
 
 bool AutoUpdater::RunDownloadPass() {

@@ -77,6 +77,15 @@ bool CAutoUpdateApp::InitInstance() {
   LogInfo() << L"检测Brevanix启动参数开始 " << g_passThroughArgs;
 
   if (g_startMode == StartMode_None || g_startMode == StartMode_Restart) {
+    const std::wstring installationLauncher = InstallationLauncherAbove();
+    if (!installationLauncher.empty()) {
+      LogInfo() << L"started in the installation's temp folder, handing over to " << installationLauncher;
+      if (!HandOverToInstallationLauncher(installationLauncher)) {
+        LogError() << L"hand-over to the installation's launcher failed, sys error : "
+                   << static_cast<std::uint32_t>(GetLastError());
+      }
+      return false;
+    }
     LogInfo() << L"启动Brevanix,准备复制本身到temp目录";
     if (!CopySelfToTempAndRun()) {
       LogError() << L"复制本身到temp目录出错，本身退出，update进程未启动，启动游戏失败";

@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kCreateTempAttempts = 10;
 constexpr DWORD kCreateTempPauseMs = 100;
+// How long the program's copy into "temp" waits for a "temp" program that
+// is still ending (the start of "temp" itself that handed over to this one).
+constexpr DWORD kBusyCopyWaitMs = 15000;
+constexpr DWORD kBusyCopyPauseMs = 100;
 
 // Starts `program` with the command line; the program is named as the one to
 // run, so nothing in its path can make the system pick another. The started
@@ -45,11 +49,24 @@ bool StartProgram(const std::wstring& program, const std::wstring& commandLine) 
   return true;
 }
 
+// Copies the program into "temp". The launcher that ran from there and
+// handed this start over may still be ending, and a running program cannot
+// be overwritten: such a busy target is tried again for a while.
+bool CopyProgramIntoTemp(const std::wstring& copy, const std::wstring& source) {
+  for (DWORD waited = 0;; waited += kBusyCopyPauseMs) {
+    if (CopyFileIfExists(copy, source)) return true;
+    const DWORD error = GetLastError();
+    if ((error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED) || waited >= kBusyCopyWaitMs) return false;
+    Sleep(kBusyCopyPauseMs);
+  }
+}
+
 }  // namespace
 
 std::wstring LauncherCommandLineFor(const std::wstring& program, const wchar_t* modeSwitch,
                                     const std::wstring& passThroughArgs) {
-  std::wstring line = L"\"" + program + L"\" " + modeSwitch;
+  std::wstring line = L"\"" + program + L"\"";
+  if (*modeSwitch) line += std::wstring(L" ") + modeSwitch;
   if (!passThroughArgs.empty()) line += L" " + QuoteCommandLineArgument(passThroughArgs);
   return line;
 }
@@ -87,7 +104,7 @@ bool CopySelfToTempAndRun() {
   }
 
   const std::wstring source = folder + name;
-  if (!CopyFileIfExists(copy, source)) {
+  if (!CopyProgramIntoTemp(copy, source)) {
     LogError() << L"create temp file error 1 : " << source;
     RemoveDirectoryW(temp.c_str());
     return false;
@@ -103,6 +120,30 @@ bool CopySelfToTempAndRun() {
 
   const wchar_t* mode = g_startMode == StartMode_Restart ? L"-u update" : L"-c update";
   return StartProgram(copy, LauncherCommandLineFor(copy, mode, g_passThroughArgs));
+}
+
+std::wstring InstallationLauncherAbove() {
+  std::wstring name;
+  std::wstring folder;
+  if (!GetExeFileName(name) || !GetExeDirectory(folder)) return std::wstring();
+  const std::wstring root = InstallRootFor(folder);
+  if (root == folder) return std::wstring();
+  const std::wstring launcher = root + name;
+  return PathExists(launcher) ? launcher : std::wstring();
+}
+
+bool HandOverToInstallationLauncher(const std::wstring& launcher) {
+  // In mode 0 the installation's launcher claims the instance itself and
+  // ends at once when it finds it held, so this start gives it up first; a
+  // start in between wins, as one of two starts always does. In mode 2 it
+  // waits for this process, as after a self-update.
+  if (g_startMode == StartMode_None && g_instanceMutex) {
+    ReleaseMutex(g_instanceMutex);
+    CloseHandle(g_instanceMutex);
+    g_instanceMutex = nullptr;
+  }
+  const wchar_t* mode = g_startMode == StartMode_Restart ? L"-r Restart" : L"";
+  return StartProgram(launcher, LauncherCommandLineFor(launcher, mode, g_passThroughArgs));
 }
 
 void RestartOuterLauncher(UpdateControl& control, IUpdateRunHost& host) {

@@ -25,8 +25,22 @@ extern const std::vector<TempCopyFile> kTempCopyFiles;
 // "-u update") and the pass-through arguments. True when the copy started.
 bool CopySelfToTempAndRun();
 
+// A start of the copy in an installation's "temp" folder itself (a taskbar
+// pin of the running launcher, a double-click there) must not copy itself a
+// level deeper and take "temp" for the installation: the installation's own
+// launcher does the hand-over instead.
+// The installation's launcher (root and this program's name) when this
+// program runs from a folder that GetInstallPath takes for an installation's
+// "temp" and that launcher exists; empty otherwise, so an installation that
+// lies in a folder named "temp" still starts as before.
+std::wstring InstallationLauncherAbove();
+// Starts that launcher as this one was started (mode 0 or 2, the same
+// pass-through arguments); this start then ends. True when it was started.
+bool HandOverToInstallationLauncher(const std::wstring& launcher);
+
 // The command line of a launcher started by another: the program in quotes,
-// the mode switch pair, then the pass-through arguments as one argument.
+// the mode switch pair (if any), then the pass-through arguments as one
+// argument.
 std::wstring LauncherCommandLineFor(const std::wstring& program, const wchar_t* modeSwitch,
                                     const std::wstring& passThroughArgs);
 
