@@ -163,7 +163,7 @@ bool CImplHttpDownload::ParseResponse(const std::wstring& block, bool* redirect)
       break;
   }
   if (decision.restart) {
-    if (!m_sink || m_sink->SeekToBegin() != 0) return false;
+    if (!m_sink || !m_sink->StartOver()) return false;
     m_received = 0;
   }
   m_contentLength = decision.resourceLength;
