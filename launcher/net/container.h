@@ -25,6 +25,10 @@ class Container {
   // ignores it.
   virtual std::int64_t SetPosition(std::int64_t position);
   virtual std::int64_t SeekToBegin() = 0;
+  // Drops every byte written so far, so the data starts again at byte 0 (a
+  // server that sends the whole body again in reply to a request for its
+  // rest). False when the old bytes could not be dropped.
+  virtual bool StartOver() = 0;
   virtual std::int64_t GetSize() = 0;
   // Number of bytes held in memory.
   virtual std::int64_t GetDataSize() = 0;

@@ -54,6 +54,9 @@ class IDownload {
   HANDLE stopEvent() const { return m_stopEvent; }
 
   void SetTimeouts(std::uint32_t receiveMs, std::uint32_t connectMs, std::uint32_t sendMs);
+  // How often a failed receive, connection or send is tried again. In the
+  // body, the receive limit counts the broken reads since the body last got
+  // beyond the furthest byte it had reached.
   void SetRetryLimits(std::uint32_t receive, std::uint32_t connect, std::uint32_t send);
   // Ends the download with Error_LowSpeed once the server sends less than
   // the limit asks; it holds across all requests and retries of the

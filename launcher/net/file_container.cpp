@@ -61,6 +61,8 @@ std::int64_t FileContainer::SeekToEnd() { return MoveTo(0, FILE_END); }
 
 std::int64_t FileContainer::SeekToBegin() { return MoveTo(0, FILE_BEGIN); }
 
+bool FileContainer::StartOver() { return MoveTo(0, FILE_BEGIN) == 0 && SetEndOfFile(m_file); }
+
 std::int64_t FileContainer::Seek(std::int64_t position) { return MoveTo(position, FILE_BEGIN); }
 
 std::int64_t FileContainer::GetSize() {

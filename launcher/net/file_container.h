@@ -25,6 +25,9 @@ class FileContainer : public Container {
   const char* GetData() override { return nullptr; }
   std::int64_t SeekToEnd() override;
   std::int64_t SeekToBegin() override;
+  // Cuts the file to nothing and writes from its start again, so no byte of
+  // the earlier data stays behind a shorter new one.
+  bool StartOver() override;
   // The file's size; -1 without a file.
   std::int64_t GetSize() override;
   std::int64_t GetDataSize() override { return 0; }

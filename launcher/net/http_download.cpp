@@ -163,7 +163,7 @@ bool CImplHttpDownload::ParseResponse(const std::wstring& block, bool* redirect)
       break;
   }
   if (decision.restart) {
-    if (!m_sink || m_sink->SeekToBegin() != 0) return false;
+    if (!m_sink || !m_sink->StartOver()) return false;
     m_received = 0;
   }
   m_contentLength = decision.resourceLength;
@@ -222,29 +222,37 @@ std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t coun
   if (!m_sink) return Error_Incomplete;
   std::int32_t failure = Error_Incomplete;
   if (count > 0 && !StoreBody(first, count, &failure)) return failure;
+  // The receive failures count the broken reads since the body last went
+  // beyond the furthest byte it had reached. Bytes that only repeat what the
+  // body had (a server that answers the request for the rest with the whole
+  // body again and breaks off at the same point) do not clear them, so such
+  // a server ends the download within the receive retry limit.
+  std::int32_t furthest = m_received;
+  const auto noteProgress = [&] {
+    if (m_received <= furthest) return;
+    furthest = m_received;
+    m_receiveFailures = 0;
+  };
+  m_receiveFailures = 0;
   char buffer[kBlockBytes];
   while (m_received < m_expected) {
-    m_receiveFailures = 0;
     int got = ReadBodyPiece(buffer);
     while (got <= 0) {
       if (TooSlow() && !Stopped()) return Error_LowSpeed;
       // A broken read: ask for the rest on a new connection.
       if (Stopped() || !CheckRetry(Error_Recv)) return Error_Incomplete;
       const std::uint32_t failures = m_receiveFailures;
-      const std::int32_t before = m_received;
       std::int32_t resumed = kBlockBytes;
       const bool answered = SendRequest(buffer, &resumed);
       m_receiveFailures = failures;
       if (!answered) return BodyRequestFailure();
       if (resumed > 0 && !StoreBody(buffer, resumed, &failure)) return failure;
       if (m_received >= m_expected) return Success_Download;
-      // Bytes that came with the reply moved the body on: the failures so far
-      // were at an earlier point (a server that answers every range with a
-      // short piece is not failing).
-      if (m_received > before) m_receiveFailures = 0;
+      noteProgress();
       got = ReadBodyPiece(buffer);
     }
     if (!StoreBody(buffer, got, &failure)) return failure;
+    noteProgress();
     // Also bounds the rate of one download: 4096 bytes per 10 ms at most.
     if (m_stopEvent && WaitForSingleObject(m_stopEvent, kReadPauseMs) == WAIT_OBJECT_0) break;
   }

@@ -104,9 +104,14 @@ const wchar_t* MemoryContainer::GetText() {
 }
 
 std::int64_t MemoryContainer::SeekToBegin() {
+  StartOver();
+  return 0;
+}
+
+bool MemoryContainer::StartOver() {
   if (m_bytes) std::memset(m_bytes, 0, m_byteCount);
   m_byteCount = 0;
-  return 0;
+  return true;
 }
 
 std::int64_t MemoryContainer::GetSize() { return m_text ? std::int64_t(std::wcslen(m_text)) : 0; }

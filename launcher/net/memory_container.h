@@ -30,9 +30,10 @@ class MemoryContainer : public Container {
   const wchar_t* GetText() override;
   const char* GetData() override { return m_bytes; }
   std::int64_t SeekToEnd() override { return 0; }
-  // Forgets the bytes received so far, so the next write starts the data
-  // again (a download that has to restart its body from byte 0).
+  // Forgets the bytes received so far, as StartOver does: the buffer only
+  // ever appends, so the next write starts the data again.
   std::int64_t SeekToBegin() override;
+  bool StartOver() override;
   // Number of characters in the text.
   std::int64_t GetSize() override;
   std::int64_t GetDataSize() override { return m_byteCount; }

@@ -185,6 +185,23 @@ TEST(FileContainer, OpensWithoutTruncationAndSeeks) {
   EXPECT_EQ(ReadFileBytes(path), expected);
 }
 
+TEST(FileContainer, StartOverCutsTheFileSoNoEarlierByteStaysBehindTheNewData) {
+  TempDir dir;
+  const std::wstring path = dir / L"body.bin";
+  {
+    FileContainer sink(path);
+    const std::string earlier = PatternBytes(12000, 4);
+    WriteInBlocks(sink, earlier);
+    ASSERT_TRUE(sink.StartOver());
+    EXPECT_EQ(sink.GetSize(), 0);
+    ASSERT_TRUE(sink.Write("again", 5));
+  }
+  EXPECT_EQ(ReadFileBytes(path), "again");
+
+  FileContainer unopened(dir.path());
+  EXPECT_FALSE(unopened.StartOver());
+}
+
 TEST(FileContainer, AFileThatDidNotOpenReportsEveryWriteAsFailed) {
   TempDir dir;
   // A folder stands where the file should be.

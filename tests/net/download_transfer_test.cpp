@@ -389,6 +389,165 @@ TEST(DownloadTransfer, ShortRangeRepliesKeepTheBodyMoving) {
   EXPECT_EQ(server.requests().size(), 21u);  // the probe and twenty pieces
 }
 
+namespace {
+
+// Answers with status 200, Content-Length `declared` and the first `sent`
+// bytes of the body, then ends the connection.
+void SendWholeBodyCut(ServerConnection& connection, const std::string& body, std::size_t declared,
+                      std::size_t sent) {
+  connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" +
+                  body.substr(0, sent));
+}
+
+// Answers a request for the bytes from `first` on with 206 and their range
+// up to the end of a resource of `total` bytes, sends the body's bytes from
+// `first` up to `upTo` (never past its end), then ends the connection.
+void SendPartCut(ServerConnection& connection, const std::string& body, std::size_t first, std::size_t total,
+                 std::size_t upTo) {
+  const std::size_t end = std::min(upTo, body.size());
+  connection.Send("HTTP/1.1 206 Partial Content\r\nContent-Length: " + std::to_string(total - first) +
+                  "\r\nContent-Range: bytes " + std::to_string(first) + "-" + std::to_string(total - 1) + "/" +
+                  std::to_string(total) + "\r\n\r\n" + body.substr(std::min(first, end), end - std::min(first, end)));
+}
+
+// What one download of /f.bin brought: its result, the sink's bytes and the
+// number of requests its server saw. A download that has not ended within a
+// minute is stopped and recorded as such.
+struct SinkRun {
+  const char* sink = "";
+  bool ended = false;
+  std::int32_t result = 0;
+  std::string received;
+  std::size_t requests = 0;
+};
+
+// One download into a memory sink (no path) or a file sink on `path`.
+SinkRun RunIntoSink(const RequestHandler& handler, const std::wstring& path) {
+  FaultHttpServer server(handler);
+  std::unique_ptr<Container> sink;
+  if (path.empty()) {
+    sink = std::make_unique<MemoryContainer>();
+  } else {
+    sink = std::make_unique<FileContainer>(path);
+  }
+  SinkRun run;
+  run.sink = path.empty() ? "memory" : "file";
+  {
+    CImplHttpDownload download;
+    PrepareDownload(download, QuickResume());
+    download.Start(LocalUrl(server.port(), L"/f.bin"), sink.get());
+    run.ended = !download.transferThread() || WaitForSingleObject(download.transferThread(), 60000) == WAIT_OBJECT_0;
+    download.StopTransfer();
+    download.ReleaseContainer();
+    run.result = download.lastResult();
+  }
+  run.requests = server.requests().size();
+  if (path.empty()) {
+    run.received = SinkBytes(static_cast<MemoryContainer&>(*sink));
+  } else {
+    sink.reset();
+    run.received = ReadFileBytes(path);
+  }
+  return run;
+}
+
+// The same download into both sinks at once, each from a server of its own.
+std::vector<SinkRun> RunIntoBothSinks(const RequestHandler& handler) {
+  TempDir dir;
+  std::vector<SinkRun> runs(2);
+  RunTogether({[&] { runs[0] = RunIntoSink(handler, L""); },
+               [&] { runs[1] = RunIntoSink(handler, dir / L"sub\\f.bin"); }});
+  return runs;
+}
+
+}  // namespace
+
+TEST(DownloadTransfer, AServerThatRepeatsItselfEndsWithinTheReceiveRetryLimit) {
+  // Each reply brings bytes, but never one beyond what the body already had:
+  // every attempt counts against the receive retry limit (3 here), so the
+  // probe, the body request and three requests for the rest are all there is.
+  const std::size_t length = 30000;
+  const std::string body = PatternBytes(length, 18);
+  FileReplyOptions breakAt12000;
+  breakAt12000.breaks = {{1, 12000, BreakKind::Fin}};
+  const RequestHandler breaksAt12000 = ServeFiles({{"/f.bin", body}}, breakAt12000);
+  struct Case {
+    const char* name;
+    RequestHandler server;
+    std::string left;  // what the sink holds in the end
+  } const cases[] = {
+      {"every reply: 200, the whole length and half the body",
+       [&](ServerConnection& connection, const RecordedRequest&) {
+         SendWholeBodyCut(connection, body, length, length / 2);
+       },
+       body.substr(0, length / 2)},
+      {"every reply: 200 and a length 1000 bytes beyond the body",
+       [&](ServerConnection& connection, const RecordedRequest&) {
+         SendWholeBodyCut(connection, body, length + 1000, length);
+       },
+       body},
+      {"ranges honoured, but the body lacks the declared last 1000 bytes",
+       [&](ServerConnection& connection, const RecordedRequest& request) {
+         if (!request.hasRange || request.rangeFirst == 0) {
+           return SendWholeBodyCut(connection, body, length + 1000, length);
+         }
+         SendPartCut(connection, body, std::size_t(request.rangeFirst), length + 1000, length);
+       },
+       body},
+      {"the body breaks at 12000, then every reply starts it again and breaks at 5000",
+       [&](ServerConnection& connection, const RecordedRequest& request) {
+         if (request.index < 2) return breaksAt12000(connection, request);
+         SendWholeBodyCut(connection, body, length, 5000);
+       },
+       // A file is cut when the body starts again: no byte of the longer
+       // earlier attempt stays behind the new one.
+       body.substr(0, 5000)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SinkRun& run : RunIntoBothSinks(c.server)) {
+      SCOPED_TRACE(run.sink);
+      ASSERT_TRUE(run.ended) << run.requests << " requests within a minute";
+      EXPECT_EQ(run.result, Error_Incomplete);
+      EXPECT_EQ(run.requests, 5u);
+      EXPECT_EQ(run.received.size(), c.left.size());
+      EXPECT_TRUE(run.received == c.left);
+    }
+  }
+}
+
+TEST(DownloadTransfer, AServerThatBreaksOffNowAndThenFinishesAsLongAsEachAttemptGetsFurther) {
+  // More breaks than the receive retry limit (3): each attempt moves the body
+  // on, so the failures never pile up.
+  const std::size_t length = 40000;
+  const std::string body = PatternBytes(length, 19);
+  struct Case {
+    const char* name;
+    RequestHandler server;
+  } const cases[] = {
+      {"ranges honoured, every reply breaks after 6000 bytes",
+       [&](ServerConnection& connection, const RecordedRequest& request) {
+         if (request.index == 0) return SendWholeBodyCut(connection, body, length, 100);
+         const std::size_t first = std::size_t(request.rangeFirst);
+         SendPartCut(connection, body, first, length, first + 6000);
+       }},
+      {"ranges ignored, each reply starts again and breaks 7000 bytes later than the last",
+       [&](ServerConnection& connection, const RecordedRequest& request) {
+         SendWholeBodyCut(connection, body, length, request.index == 0 ? 100 : 7000 * std::size_t(request.index));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SinkRun& run : RunIntoBothSinks(c.server)) {
+      SCOPED_TRACE(run.sink);
+      ASSERT_TRUE(run.ended);
+      EXPECT_EQ(run.result, Success_Download);
+      EXPECT_TRUE(run.received == body);
+      EXPECT_GT(run.requests, 5u);
+    }
+  }
+}
+
 TEST(DownloadTransfer, TenDownloadsAtOnceWithProgressReadFromAnotherThread) {
   const std::size_t size = 200 * 1024;
   std::map<std::string, std::string> files;

@@ -18,6 +18,7 @@
 #include "auto_updater.h"
 #include "download.h"
 #include "download_result.h"
+#include "fault_http_server.h"
 #include "file_bytes.h"
 #include "file_replace_guard.h"
 #include "file_lists.h"
@@ -556,6 +557,64 @@ TEST_F(UpdateRunTest, AFileNoServerDeliversFailsPassOneAndKeepsTheOldFile) {
   EXPECT_EQ(L"", GetLockedFileName());
   EXPECT_EQ("old r1", ReadFileBytes(Local(L"res/r1.pak")));  // pass 2 never ran
   ExpectNoPackagesLeft();
+}
+
+// Serves what host A serves (fetched from it for each request), except that
+// every request for a path ending in `faulty` is answered with status 200 and
+// a package's whole length but never its whole body: half of it, or all of
+// it under a length 1000 bytes beyond it. Then the connection ends. (Such a
+// package never arrives whole, so its bytes need not unpack.)
+RequestHandler RepeatingServerForOnePackage(const std::string& faulty, bool halfBody) {
+  const std::uint16_t hostA = Servers().port(UpdateServers::A);
+  return [=](ServerConnection& connection, const RecordedRequest& request) {
+    const bool isFaulty = request.path.size() >= faulty.size() &&
+                          request.path.compare(request.path.size() - faulty.size(), faulty.size(), faulty) == 0;
+    if (isFaulty) {
+      const std::string body = PatternBytes(64 * 1024);
+      const std::size_t declared = halfBody ? body.size() : body.size() + 1000;
+      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" +
+                      body.substr(0, halfBody ? body.size() / 2 : body.size()));
+      return;
+    }
+    MemoryContainer fetched;
+    const std::wstring address =
+        L"http://127.0.0.1:" + std::to_wstring(hostA) + std::wstring(request.path.begin(), request.path.end());
+    if (HttpFetchFile(&fetched, address) != Success_Download) return ServeFiles({})(connection, request);
+    ServeFiles({{request.path, std::string(fetched.GetData(), std::size_t(fetched.GetDataSize()))}})(connection,
+                                                                                                    request);
+  };
+}
+
+TEST_F(UpdateRunTest, APackageWhoseServersRepeatThemselvesFailsTheRunAndTheNextRunSucceeds) {
+  const struct {
+    const char* name;
+    bool halfBody;
+  } cases[] = {{"half the body", true}, {"a length beyond the body", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(g_installRoot);
+    CreateDirectoryW(g_installRoot.c_str(), nullptr);
+    MakeInstallation("happy");
+    FaultHttpServer repeating(RepeatingServerForOnePackage("/v2/data/sub/deep/c.bin", c.halfBody));
+    Servers().UseScenarioThrough("happy", repeating.port());
+
+    EXPECT_EQ(kStatusFailed, Run({1, 2}).status);
+    // From each of the two update servers: the probe, the body request and
+    // ten requests for the rest (the receive retry limit), and no more.
+    int packageRequests = 0;
+    for (const RecordedRequest& request : repeating.requests()) {
+      if (request.path == "/happy/vokl_mini/exefile/v2/data/sub/deep/c.bin") ++packageRequests;
+    }
+    EXPECT_EQ(24, packageRequests);
+    EXPECT_FALSE(FileExists(Local(L"data/sub/deep/c.bin")));
+    ExpectNoPackagesLeft();
+
+    // The next press, with servers that deliver, brings the update.
+    Servers().UseScenario("happy");
+    EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+    ExpectInstalled("happy", kHappyFiles);
+    ExpectNoPackagesLeft();
+  }
 }
 
 TEST_F(UpdateRunTest, AFileHeldOpenInPassTwoFailsOnlyThatFile) {

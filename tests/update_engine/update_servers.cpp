@@ -42,6 +42,12 @@ void UpdateServers::UseScenario(const std::string& scenario, Host first, Host se
   g_serverBaseUrls = basePointers_;
 }
 
+void UpdateServers::UseScenarioThrough(const std::string& scenario, std::uint16_t port) {
+  UseScenario(scenario);
+  bases_[3] = bases_[4] = L"http://127.0.0.1:" + std::to_wstring(port) + L"/" + Wide(scenario) + L"/vokl_mini/exefile";
+  for (int i = 0; i < 10; ++i) basePointers_[i] = bases_[i].c_str();
+}
+
 std::wstring UpdateServers::ReleaseFile(const std::string& scenario, const std::wstring& relative) const {
   std::wstring path = release_ + Wide(scenario) + L"\\" + relative;
   for (wchar_t& c : path) {

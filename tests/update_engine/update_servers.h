@@ -27,6 +27,9 @@ class UpdateServers {
   // id 1 at `first` (A unless a test moves it), id 2 at `second` (B), id 3 at
   // `third` (none); resource bases of ids 1, 2 and 3 at C, D and C.
   void UseScenario(const std::string& scenario, Host first = A, Host second = B, Host third = NoBase);
+  // The same with update-server ids 1 and 2 both at a test's own server on
+  // loopback, which serves the scenario's paths on `port`.
+  void UseScenarioThrough(const std::string& scenario, std::uint16_t port);
   // The published file of a scenario (relative path with "/" or "\").
   std::wstring ReleaseFile(const std::string& scenario, const std::wstring& relative) const;
 
