@@ -281,8 +281,10 @@ TEST_F(BackDownloaderTest, AFetchedDigestListIsInstalledOnlyAsTheInstalledHashLi
     downloader->Join();
 
     const std::vector<std::string> fetched = Fetched(mark);
-    EXPECT_NE(std::find(fetched.begin(), fetched.end(), "/background/vokl_mini/exefile/v2/system/resource.ini"),
-              fetched.end());
+    const auto wasFetched = [&](const char* uri) {
+      return std::find(fetched.begin(), fetched.end(), uri) != fetched.end();
+    };
+    EXPECT_TRUE(wasFetched("/background/vokl_mini/exefile/v2/system/resource.ini"));
     if (c.installed) {
       EXPECT_EQ(Release(L"system/resource.ini"), ReadFileBytes(Local(L"system/resource.ini")));
       EXPECT_EQ(Release(L"res/r2.pak"), ReadFileBytes(Local(L"res/r2.pak")));
@@ -290,7 +292,7 @@ TEST_F(BackDownloaderTest, AFetchedDigestListIsInstalledOnlyAsTheInstalledHashLi
       EXPECT_FALSE(FileExists(Local(L"system/resource.ini")));
       EXPECT_FALSE(FileExists(Local(L"system/resource.ini.7z")));
       EXPECT_EQ("outdated", ReadFileBytes(Local(L"res/r2.pak")));
-      EXPECT_EQ(fetched.end(), std::find(fetched.begin(), fetched.end(), "/background/vokl_mini/r7/res/r2.pak"));
+      EXPECT_FALSE(wasFetched("/background/vokl_mini/r7/res/r2.pak"));
       const std::vector<std::wstring> log = NewLog();
       const std::wstring refused = L"ERROR:>>>>>>>download background<<<<<<<<< unpacked file does not match its "
                                    L"listed digest " + std::wstring(other.begin(), other.end()) +
