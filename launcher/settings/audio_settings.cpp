@@ -1,6 +1,7 @@
 #include "audio_settings.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "settings_page_steps.h"
@@ -96,15 +97,17 @@ int VolumeSliderPosition(float volume) {
 
 float VolumeFromStored(double stored) {
   // Compared before the conversion: a double beyond a float's range has no
-  // float form, and NaN fails every comparison.
-  if (!(stored > 0.0)) return 0.0f;
-  if (stored >= 1.0) return 1.0f;
+  // float form.
+  constexpr double kFloatLimit = std::numeric_limits<float>::max();
+  if (std::isnan(stored)) return 0.0f;
+  if (stored > kFloatLimit) return 1.0f;
+  if (stored < -kFloatLimit) return 0.0f;
   return static_cast<float>(stored);
 }
 
 std::wstring VolumeText(float volume) {
-  // Held volumes are in 0-1 already; a value from elsewhere is taken as shown.
-  volume = VolumeFromStored(volume);
+  // Held volumes are finite already; a value from elsewhere is taken as shown.
+  if (!std::isfinite(volume)) volume = VolumeFromStored(volume);
   const int shown = VolumeSliderPosition(volume);
   const std::wstring text = FormatSettingFloat(volume);
   if (VolumeSliderPosition(VolumeFromStored(ParseSettingFloat(text.c_str()))) == shown) return text;

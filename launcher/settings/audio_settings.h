@@ -47,11 +47,12 @@ void TakeSliderPosition(AudioSettings& settings, int volumeIndex, int position);
 // volume that is no number puts it at 0.
 int VolumeSliderPosition(float volume);
 
-// The volume held for a stored number. One that is not a finite number in
-// 0-1 (no number, a negative one, infinity, one too large for a float) is
-// held as what its slider shows, 0 or 1: a save then writes a number that the
-// readers read back as that, where the runtime would write "inf" or "nan",
-// which read back as 0.
+// The volume held for a stored number: the number itself, also outside 0-1
+// (the game reads the file too; 1.5 is saved again as 1.500000). Only what a
+// float cannot hold as a finite number (no number, infinity, one too large
+// for a float) is held as what its slider shows, 0 or 1: a save then writes a
+// number that the readers read back as that, where the runtime would write
+// "inf" or "nan", which read back as 0.
 float VolumeFromStored(double stored);
 
 // The text a save writes for a volume: "%f", unless those six decimals would

@@ -65,15 +65,10 @@ MarkupEncoding DecodeMarkupBytes(const void* data, std::size_t size, std::wstrin
     if (zero != std::wstring::npos) text->resize(zero);
     return MarkupEncoding::kUtf16Le;
   }
+  if (DecodeUtf8MarkedBytes(bytes, size, text)) return MarkupEncoding::kUtf8;
   const char* narrow = reinterpret_cast<const char*>(bytes);
   if (const void* zero = std::memchr(narrow, 0, size)) {
     size = static_cast<std::size_t>(static_cast<const char*>(zero) - narrow);
-  }
-  if (size >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) {
-    // A damaged sequence after a UTF-8 mark becomes U+FFFD rather than
-    // switching the whole document to another code page.
-    DecodeCodePage(CP_UTF8, 0, narrow + 3, size - 3, text);
-    return MarkupEncoding::kUtf8;
   }
   const std::string declared = DeclaredEncoding(narrow, size);
   if ((declared.empty() || declared == "utf-8" || declared == "utf8") &&
@@ -82,6 +77,20 @@ MarkupEncoding DecodeMarkupBytes(const void* data, std::size_t size, std::wstrin
   }
   DecodeCodePage(CP_ACP, 0, narrow, size, text);
   return MarkupEncoding::kAnsi;
+}
+
+bool DecodeUtf8MarkedBytes(const void* data, std::size_t size, std::wstring* text) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (size < 3 || bytes[0] != 0xEF || bytes[1] != 0xBB || bytes[2] != 0xBF) return false;
+  const char* body = reinterpret_cast<const char*>(bytes) + 3;
+  std::size_t length = size - 3;
+  if (const void* zero = std::memchr(body, 0, length)) {
+    length = static_cast<std::size_t>(static_cast<const char*>(zero) - body);
+  }
+  // A damaged sequence after a UTF-8 mark becomes U+FFFD rather than
+  // switching the whole text to another code page.
+  DecodeCodePage(CP_UTF8, 0, body, length, text);
+  return true;
 }
 
 MarkupReader::MarkupReader() { ResetPos(); }

@@ -83,3 +83,10 @@ class MarkupReader {
 // The encoding detection of MarkupReader::SetDocBytes, and the decoding of the
 // bytes (after any byte order mark) into `text`, cut at the first zero.
 MarkupEncoding DecodeMarkupBytes(const void* bytes, std::size_t size, std::wstring* text);
+
+// Bytes that begin with a UTF-8 byte order mark, as DecodeMarkupBytes reads
+// them: the bytes after the mark, up to the first zero, decoded as UTF-8 into
+// `text`. False, with `text` untouched, when there is no mark. No text in an
+// ANSI code page begins with the mark; read as such, its last byte would take
+// the character after it along.
+bool DecodeUtf8MarkedBytes(const void* bytes, std::size_t size, std::wstring* text);

@@ -336,7 +336,7 @@ TEST_F(GameSettingsDialogTest, PlayerEditsBothPagesAndSaves) {
       {kWindowsClientSection, L"LevelOfAnisotropy", L"8"},
       {kWindowsClientSection, L"MouseSpeed", L"3"},
       {kPlayerControllerSection, L"MajorSoundVol", L"0.332000"},
-      {kPlayerControllerSection, L"BackSoundVol", L"1.000000"},  // shown full, saved as shown
+      {kPlayerControllerSection, L"BackSoundVol", L"1.500000"},  // shown full, kept as the file had it
       {kPlayerControllerSection, L"SceneSoundVol", L"0.500000"},
       {kPlayerControllerSection, L"UiSoundOn", L"False"},
       {kPlayerControllerSection, L"SceneMusicLoop", L"False"},

@@ -244,26 +244,32 @@ TEST(AudioSettingsPage, VolumesShownAndSavedUntouched) {
   EXPECT_FALSE(states.sliderEnabled[kNpcVolume]);
   ASSERT_TRUE(audio.Save());
   EXPECT_EQ(L"0.333300", SavedValue(folder, kPlayerControllerSection, L"MajorSoundVol"));
-  EXPECT_EQ(L"1.000000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
+  // Finite volumes outside the slider's range are kept as the file had them.
+  EXPECT_EQ(L"1.500000", SavedValue(folder, kPlayerControllerSection, L"BackSoundVol"));
+  EXPECT_EQ(L"-2.000000", SavedValue(folder, kPlayerControllerSection, L"PlayerSoundVol"));
+  EXPECT_EQ(1e30f, static_cast<float>(ParseSettingFloat(
+                       SavedValue(folder, kPlayerControllerSection, L"SceneSoundVol").c_str())));
   EXPECT_EQ(L"0.500000", SavedValue(folder, kPlayerControllerSection, L"AttackSoundVol"));
   EXPECT_EQ(L"False", SavedValue(folder, kPlayerControllerSection, L"AllQuiet"));
   EXPECT_EQ(L"False", SavedValue(folder, kPlayerControllerSection, L"NPCSoundOn"));
 }
 
-// A save the player never touched writes what each slider showed, as a text
-// that reads back at that position: the runtime writes an infinite volume as
+// A save the player never touched keeps each finite volume as the file had
+// it, in six decimals, also outside the slider's range. What a float cannot
+// hold as a finite number is saved as what its slider showed, as a text that
+// reads back at that position: the runtime writes an infinite volume as
 // "inf", which reads back as silence.
-TEST(AudioSettingsPage, UntouchedSaveReadsBackAsTheSliderShowed) {
+TEST(AudioSettingsPage, UntouchedSaveKeepsTheVolumeAndReadsBackAsTheSliderShowed) {
   const struct {
     const char* stored;
     int shown;
     const wchar_t* saved;
   } cases[] = {
       {"1e999", 1000, L"1.000000"},     {"3.5e38", 1000, L"1.000000"},   {"-3.5e38", 0, L"0.000000"},
-      {"inf", 0, L"0.000000"},          {"nan", 0, L"0.000000"},         {"-1", 0, L"0.000000"},
-      {"2", 1000, L"1.000000"},         {"1.5", 1000, L"1.000000"},      {"1.#INF00", 1000, L"1.000000"},
+      {"inf", 0, L"0.000000"},          {"nan", 0, L"0.000000"},         {"-1", 0, L"-1.000000"},
+      {"2", 1000, L"2.000000"},         {"1.5", 1000, L"1.500000"},      {"1.#INF00", 1000, L"1.000000"},
       {"0.5", 500, L"0.500000"},        {"0.3333", 333, L"0.333300"},    {"1", 1000, L"1.000000"},
-      {"0", 0, L"0.000000"},            {"-0", 0, L"0.000000"},          {"abc", 0, L"0.000000"},
+      {"0", 0, L"0.000000"},            {"-0", 0, L"-0.000000"},         {"abc", 0, L"0.000000"},
       {"1e-7", 0, L"0.000000"},         {"0.0009999", 0, L"0.000000"},
       // Six decimals would round these up to the next position.
       {"0.9999999", 999, L"0.999000"}, {"0.4999996", 499, L"0.499000"},

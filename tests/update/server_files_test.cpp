@@ -225,6 +225,11 @@ TEST_F(LoopbackServerTest, VersionFileStoresWhatItFinds) {
       {std::string("<lastversionnum>v7</lastversionnum>") + '\0' +
            "<lastresversionnum>r2</lastresversionnum><hashfilehash>0A1B</hashfilehash>",
        false, L"v7", L"old res version", L"old hash"},
+      // Saved as UTF-8 by a text editor: a byte order mark before the first
+      // element, whose "<" code page 936 would join to the mark's last byte.
+      {"\xEF\xBB\xBF<lastversionnum>v7</lastversionnum><lastresversionnum>r2</lastresversionnum>"
+       "<hashfilehash>0A1B</hashfilehash>",
+       true, L"v7", L"r2", L"0A1B"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);

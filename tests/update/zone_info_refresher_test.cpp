@@ -214,6 +214,33 @@ TEST_F(ZoneInfoRefresherTest, PaddedDigestOfANewListInstallsIt) {
   EXPECT_EQ(kServerList, ReadFileBytes(root_ + L"zone_info.xml"));
 }
 
+// A text editor that saves the digest file as UTF-8 puts a byte order mark
+// first, followed directly by the tag or by an XML declaration. Read in code
+// page 936, as on players' machines, the mark's last byte would take the "<"
+// after it along.
+TEST_F(ZoneInfoRefresherTest, DigestFileWithAUtf8MarkIsRead) {
+  ASSERT_TRUE(WriteFileBytes(root_ + L"zone_info.xml", kServerList));
+  Serve(L'a', L"zone_info.xml", "must not be fetched");
+  const std::string mark = "\xEF\xBB\xBF";
+  const std::string sha1(std::begin(kServerListSha1), std::end(kServerListSha1) - 1);
+  const struct {
+    const char* what;
+    std::string file;
+  } forms[] = {
+      {"mark, then the tag", mark + "<sha1>" + sha1 + "</sha1>\r\n"},
+      {"mark, then a declaration",
+       mark + "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<sha1>" + sha1 + "</sha1>\r\n"},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
+    window_.messages.clear();
+    Serve(L'a', L"zone_info_sha1.xml", form.file);
+    EXPECT_EQ(ZoneInfo_Current, Refresh());
+    EXPECT_TRUE(window_.messages.empty());
+  }
+  EXPECT_FALSE(Requested(L'a', "zone_info.xml"));
+}
+
 TEST_F(ZoneInfoRefresherTest, DigestElementWithoutADigestDownloadsNothing) {
   ASSERT_TRUE(WriteFileBytes(root_ + L"zone_info.xml", "old list"));
   Serve(L'a', L"zone_info_sha1.xml", "<sha1>\r\n  not a digest\r\n</sha1>");

@@ -248,6 +248,60 @@ TEST_F(BackDownloaderTest, MissingDigestListComesFromTheUpdateBaseFirst) {
             Fetched(mark));
 }
 
+// The fetched digest list gives every pack its digest: like the update run,
+// the downloader installs it only as the installation's hashfile.ini names
+// it (key in either separator and letter case), where that names it at all.
+TEST_F(BackDownloaderTest, AFetchedDigestListIsInstalledOnlyAsTheInstalledHashListNamesIt) {
+  const std::string other = Md5Of("another digest list");
+  const struct Case {
+    const char* what;
+    std::string hashList;  // empty: none installed
+    bool installed;
+  } cases[] = {
+      {"the published hashfile.ini", Release(L"hashfile.ini"), true},
+      {"another digest, key with \\ in other case", "[HASH]\r\nSystem\\Resource.INI=" + other + "\r\n", false},
+      {"another digest, key with /", "[HASH]\r\ndata/a.dat=\r\nsystem/resource.ini=" + other + "\r\n", false},
+      {"not listed", "[HASH]\r\ndata/a.dat=" + other + "\r\n", true},
+      {"listed without a digest", "[HASH]\r\nsystem/resource.ini=\r\n", true},
+      {"no hashfile.ini", "", true},
+  };
+  servers_.last = {1};
+  int serial = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    root_ = dir_.path() + L"inst" + std::to_wstring(++serial) + L"\\";
+    for (const wchar_t* file : {L"res/r1.pak", L"res/r3.pak", L"res/big.slow"}) WriteFile(Local(file), Release(file));
+    WriteFile(Local(L"res/r2.pak"), "outdated");
+    if (!c.hashList.empty()) WriteFile(Local(L"hashfile.ini"), c.hashList);
+    const std::size_t mark = Servers().LogMark();
+    logMark_ = Log().size();
+
+    std::unique_ptr<BackDownloader> downloader(Make());
+    downloader->Start();
+    downloader->Join();
+
+    const std::vector<std::string> fetched = Fetched(mark);
+    const auto wasFetched = [&](const char* uri) {
+      return std::find(fetched.begin(), fetched.end(), uri) != fetched.end();
+    };
+    EXPECT_TRUE(wasFetched("/background/vokl_mini/exefile/v2/system/resource.ini"));
+    if (c.installed) {
+      EXPECT_EQ(Release(L"system/resource.ini"), ReadFileBytes(Local(L"system/resource.ini")));
+      EXPECT_EQ(Release(L"res/r2.pak"), ReadFileBytes(Local(L"res/r2.pak")));
+    } else {
+      EXPECT_FALSE(FileExists(Local(L"system/resource.ini")));
+      EXPECT_FALSE(FileExists(Local(L"system/resource.ini.7z")));
+      EXPECT_EQ("outdated", ReadFileBytes(Local(L"res/r2.pak")));
+      EXPECT_FALSE(wasFetched("/background/vokl_mini/r7/res/r2.pak"));
+      const std::vector<std::wstring> log = NewLog();
+      const std::wstring refused = L"ERROR:>>>>>>>download background<<<<<<<<< unpacked file does not match its "
+                                   L"listed digest " + std::wstring(other.begin(), other.end()) +
+                                   L", not installed : system\\resource.ini";
+      EXPECT_NE(log.end(), std::find(log.begin(), log.end(), refused));
+    }
+  }
+}
+
 TEST_F(BackDownloaderTest, CancelDuringTheCheckPassStopsBeforeTheNextFile) {
   std::string many = "[Resources]\r\n";
   for (int i = 0; i < 3000; ++i) many += "f" + std::to_string(i) + "=res/f" + std::to_string(i) + ".pak|00\r\n";

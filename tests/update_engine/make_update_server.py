@@ -5,6 +5,10 @@ demo's sample release.
 make_update_server.py OUT [BENCH_FILES BENCH_MIB]
 make_update_server.py OUT --sample SIZE [--new-launcher FILE] [--install DIR]
 
+OUT is new, empty, or a folder this script made before (it leaves a marker
+file there): its contents are replaced. Any other folder is refused (exit
+status 2), so that no folder of the caller's is emptied by mistake.
+
 OUT/release/<scenario>/ holds the files as published (what an installation
 must hold after the update); OUT/www/{A,B,C,D}/ are the document roots of the
 four hosts. Every published file is served as a 7z package made by 7zz under
@@ -39,6 +43,9 @@ import sys
 import tempfile
 from concurrent.futures import ThreadPoolExecutor
 
+# Written into every OUT this script makes: only such a folder, or an empty
+# one, is emptied when the script runs on it again.
+MADE_MARKER = ".made_by_make_update_server"
 VERSION = "v2"
 RES_VERSION = "r7"
 # The code page of the lists on players' machines.
@@ -427,8 +434,9 @@ def parse_arguments(arguments):
               "       %(prog)s [-h] OUT --sample SIZE [--new-launcher FILE] [--install DIR]",
         description="Generates the update servers' trees (OUT/www/{A,B,C,D}) and the published files "
                     "(OUT/release) for the update engine tests, or the demo's sample release. OUT is "
-                    "emptied first.")
-    parser.add_argument("out", metavar="OUT", help="the folder to generate (removed first)")
+                    "emptied first; a folder that holds anything the script did not make is refused.")
+    parser.add_argument("out", metavar="OUT",
+                        help="the folder to generate: new, empty, or made by this script before (emptied first)")
     parser.add_argument("bench_files", metavar="BENCH_FILES", nargs="?", type=count,
                         help="with BENCH_MIB: also the benchmark's scenario \"bench\" of this many files")
     parser.add_argument("bench_mib", metavar="BENCH_MIB", nargs="?", type=count,
@@ -448,13 +456,33 @@ def parse_arguments(arguments):
         parser.error("--sample makes no benchmark scenario")
     if options.new_launcher and not os.path.isfile(options.new_launcher):
         parser.error("--new-launcher: no file %s" % options.new_launcher)
+    if os.path.lexists(options.out) and not os.path.isdir(options.out):
+        parser.error("OUT %s is not a folder" % options.out)
+    if os.path.isdir(options.out) and os.listdir(options.out) and \
+            not os.path.isfile(os.path.join(options.out, MADE_MARKER)):
+        parser.error("OUT %s is not empty and was not made by this script: nothing was changed (its contents "
+                     "would be deleted); give a new or empty folder" % options.out)
     return options
+
+
+def empty_output_folder(out):
+    """Makes OUT an empty folder marked as this script's: its entries go, the
+    folder itself stays (it may be the current folder or a link)."""
+    os.makedirs(out, exist_ok=True)
+    for name in os.listdir(out):
+        path = os.path.join(out, name)
+        if os.path.isdir(path) and not os.path.islink(path):
+            shutil.rmtree(path)
+        else:
+            os.remove(path)
+    with open(os.path.join(out, MADE_MARKER), "w") as f:
+        f.write("Made by make_update_server.py, which empties this folder when it runs on it again.\n")
 
 
 def main(arguments):
     options = parse_arguments(arguments)
     out = options.out
-    shutil.rmtree(out, ignore_errors=True)
+    empty_output_folder(out)
     if options.sample is not None:
         s = sample_release(options.sample, options.new_launcher)
         s.build(out)

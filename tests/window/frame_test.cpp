@@ -253,7 +253,7 @@ std::vector<std::uint8_t> SectionBytes(HBITMAP section) {
 
 // The picture drawn into a new section: through DrawFramePicture, or
 // through GDI+'s stretched drawing as the reference.
-std::vector<std::uint8_t> Drawn(Gdiplus::Image& image, int width, int height, bool bottomUp, bool reference) {
+std::vector<std::uint8_t> Drawn(Gdiplus::Bitmap& image, int width, int height, bool bottomUp, bool reference) {
   HBITMAP section = BlackSection(width, height, bottomUp);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ old = SelectObject(dc, section);
@@ -319,8 +319,12 @@ TEST(FramePictureTest, GivesTheSamePixelsAsGdiplusDrawing) {
   UseResourceLibrary();
   const HMODULE library = classlib::FindResourceModule(MAKEINTRESOURCEW(IDR_FRAME_PICTURE), L"PNG");
   ASSERT_NE(library, nullptr);
-  std::unique_ptr<Gdiplus::Image> picture = LoadImageResource(library, IDR_FRAME_PICTURE, L"PNG");
+  auto picture = LoadImageResource(library, IDR_FRAME_PICTURE, L"PNG");
   ASSERT_NE(picture, nullptr);
+  // The conversion locks the picture's pixels as a GDI+ bitmap: it must be
+  // one, not an image object taken for one.
+  Gdiplus::Image* const decoded = picture.get();
+  EXPECT_NE(dynamic_cast<Gdiplus::Bitmap*>(decoded), nullptr);
   CDIB back;
   ASSERT_TRUE(back.Create32());
   HDC dc = CreateCompatibleDC(nullptr);
@@ -347,11 +351,11 @@ TEST(FramePictureTest, ALoadOnItsOwnThreadHandsOverTheSamePicture) {
   EXPECT_FALSE(load.started());
   load.Start(library, id, L"PNG");
   EXPECT_TRUE(load.started());
-  std::unique_ptr<Gdiplus::Image> loaded = load.Take();
+  auto loaded = load.Take();
   ASSERT_NE(loaded, nullptr);
   EXPECT_FALSE(load.started());
   EXPECT_EQ(load.Take(), nullptr);
-  std::unique_ptr<Gdiplus::Image> direct = LoadImageResource(library, id, L"PNG");
+  auto direct = LoadImageResource(library, id, L"PNG");
   ASSERT_NE(direct, nullptr);
   const int width = CTransparentDlg::kPictureWidth, height = CTransparentDlg::kPictureHeight;
   EXPECT_EQ(Drawn(*loaded, width, height, true, false), Drawn(*direct, width, height, true, false));

@@ -8,7 +8,7 @@
 
 #include "system_error_exit.h"
 
-std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type) {
+std::unique_ptr<Gdiplus::Bitmap> LoadImageResource(HMODULE module, UINT id, const wchar_t* type) {
   HRSRC resource = FindResourceW(module, MAKEINTRESOURCEW(id), type);
   if (resource == nullptr) return nullptr;
   const DWORD size = SizeofResource(module, resource);
@@ -32,9 +32,9 @@ std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const
     GlobalFree(block);
     return nullptr;
   }
-  // The image takes its own reference on the stream and keeps it while it
+  // The bitmap takes its own reference on the stream and keeps it while it
   // lives; the stream frees the block when its last reference goes.
-  std::unique_ptr<Gdiplus::Image> image(new Gdiplus::Image(stream));
+  std::unique_ptr<Gdiplus::Bitmap> image(new Gdiplus::Bitmap(stream));
   stream->Release();
   return image;
 }
@@ -78,7 +78,7 @@ void PictureLoad::Start(HMODULE module, UINT id, const wchar_t* type) {
   }
 }
 
-std::unique_ptr<Gdiplus::Image> PictureLoad::Take() {
+std::unique_ptr<Gdiplus::Bitmap> PictureLoad::Take() {
   if (thread_.joinable()) thread_.join();
   return std::move(image_);
 }
@@ -122,15 +122,12 @@ bool DescribeSection(HDC dc, HBITMAP target, int width, int height, Gdiplus::Bit
   return true;
 }
 
-bool ConvertIntoSection(Gdiplus::Image& image, HDC dc, HBITMAP target, int width, int height) {
-  if (image.GetType() != Gdiplus::ImageTypeBitmap || image.GetWidth() != static_cast<UINT>(width) ||
-      image.GetHeight() != static_cast<UINT>(height)) {
+bool ConvertIntoSection(Gdiplus::Bitmap& bitmap, HDC dc, HBITMAP target, int width, int height) {
+  if (bitmap.GetWidth() != static_cast<UINT>(width) || bitmap.GetHeight() != static_cast<UINT>(height)) {
     return false;
   }
   Gdiplus::BitmapData pixels = {};
   if (!DescribeSection(dc, target, width, height, pixels)) return false;
-  // A decoded bitmap image is a GDI+ bitmap; the class adds no data.
-  auto& bitmap = static_cast<Gdiplus::Bitmap&>(image);
   Gdiplus::Rect all(0, 0, width, height);
   if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf,
                       PixelFormat32bppPARGB, &pixels) != Gdiplus::Ok) {
@@ -141,7 +138,7 @@ bool ConvertIntoSection(Gdiplus::Image& image, HDC dc, HBITMAP target, int width
 
 }  // namespace
 
-Gdiplus::Status DrawFramePicture(Gdiplus::Image& image, HDC dc, HBITMAP target, int width, int height) {
+Gdiplus::Status DrawFramePicture(Gdiplus::Bitmap& image, HDC dc, HBITMAP target, int width, int height) {
   if (ConvertIntoSection(image, dc, target, width, height)) return Gdiplus::Ok;
   Gdiplus::Graphics graphics(dc);
   return graphics.DrawImage(&image, 0, 0, width, height);

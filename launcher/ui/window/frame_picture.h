@@ -10,11 +10,12 @@
 #include <memory>
 #include <thread>
 
-// Decodes resource `id` of type `type` from `module` through a stream on a
-// movable memory block that the stream owns and the image keeps. None when
-// the resource is missing or empty, or a step fails before an image object
-// exists; a decoding problem that GDI+ reports later surfaces when drawing.
-std::unique_ptr<Gdiplus::Image> LoadImageResource(HMODULE module, UINT id, const wchar_t* type);
+// Decodes resource `id` of type `type` from `module` into a GDI+ bitmap (the
+// picture is a PNG) through a stream on a movable memory block that the
+// stream owns and the bitmap keeps. None when the resource is missing or
+// empty, or a step fails before a bitmap object exists; a decoding problem
+// that GDI+ reports later surfaces when drawing.
+std::unique_ptr<Gdiplus::Bitmap> LoadImageResource(HMODULE module, UINT id, const wchar_t* type);
 
 // The system error code for a failed GDI+ drawing of the picture. GDI+ sets
 // the thread's last error only for Win32Error (`lastError`, read right after
@@ -37,11 +38,11 @@ class PictureLoad {
   // A load was started and not yet taken.
   bool started() const { return thread_.joinable(); }
   // Waits for the decoding and hands its image over (none when it failed).
-  std::unique_ptr<Gdiplus::Image> Take();
+  std::unique_ptr<Gdiplus::Bitmap> Take();
 
  private:
   std::thread thread_;
-  std::unique_ptr<Gdiplus::Image> image_;
+  std::unique_ptr<Gdiplus::Bitmap> image_;
 };
 
 // Puts `image` into the 32-bit DIB section `target`, which is selected into
@@ -52,4 +53,4 @@ class PictureLoad {
 // transparent black, without its intermediate copies and blending. Any other
 // size, or a conversion that fails, is stretched by GDI+'s drawing. Returns
 // GDI+'s status.
-Gdiplus::Status DrawFramePicture(Gdiplus::Image& image, HDC dc, HBITMAP target, int width, int height);
+Gdiplus::Status DrawFramePicture(Gdiplus::Bitmap& image, HDC dc, HBITMAP target, int width, int height);

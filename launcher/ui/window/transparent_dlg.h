@@ -86,7 +86,7 @@ class CTransparentDlg : public classlib::Dialog {
   BLENDFUNCTION blend_ = {};
   std::unique_ptr<classlib::MemoryDC> memoryDc_;
   CDIB backBitmap_;
-  std::unique_ptr<Gdiplus::Image> image_;
+  std::unique_ptr<Gdiplus::Bitmap> image_;
   PictureLoad pictureLoad_;
   classlib::Dialog* mainWindow_ = nullptr;
   std::int32_t dragFlag_ = 0;

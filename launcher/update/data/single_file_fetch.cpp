@@ -10,6 +10,7 @@
 #include "download_result.h"
 #include "http_download.h"
 #include "logger.h"
+#include "markup.h"
 #include "memory_container.h"
 
 // Never freed, like the download queue: a worker may still be fetching while
@@ -84,6 +85,9 @@ std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* s
 
 std::wstring DownloadedText(const char* bytes, std::int64_t size) {
   if (!bytes || size <= 0) return std::wstring();
+  // What a text editor writes when it saves as UTF-8.
+  std::wstring marked;
+  if (DecodeUtf8MarkedBytes(bytes, static_cast<std::size_t>(size), &marked)) return marked;
   const void* zero = std::memchr(bytes, 0, static_cast<std::size_t>(size));
   const std::size_t length =
       zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes) : static_cast<std::size_t>(size);

@@ -39,10 +39,11 @@ std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* s
 void ApplyLauncherDownloadSettings(CImplHttpDownload& download);
 
 // Downloads `baseAddress` immediately followed by `fileName` into memory and
-// gives the body as text (system ANSI code page, up to its first zero byte);
-// after a failure `text` holds whatever arrived. True when the body arrived
-// whole.
+// gives the body as text (DownloadedText); after a failure `text` holds
+// whatever arrived. True when the body arrived whole.
 bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text);
 
-// The bytes of a download as text: ANSI code page, up to the first zero byte.
+// The bytes of a download as text, up to the first zero byte: system ANSI
+// code page; after a leading UTF-8 byte order mark, UTF-8 (as the XML reader
+// takes a file with the mark).
 std::wstring DownloadedText(const char* bytes, std::int64_t size);

@@ -41,7 +41,6 @@ bool IsLauncherFile(const std::wstring& path) {
 
 namespace {
 
-const wchar_t kHashListName[] = L"hashfile.ini";
 const wchar_t kUpdateFolder[] = L"update\\";
 const wchar_t kBackupFolder[] = L"backup\\";
 const wchar_t kCreateFolderError[] = L"AutoUpdater::GetFileHashinfo download error: failed create folder !";
@@ -107,7 +106,7 @@ bool AutoUpdater::DoUpdate() {
     m_control.SetStatus(kStatusFailed);
     return false;
   }
-  m_hashListPath = m_installRoot + kHashListName;
+  m_hashListPath = m_installRoot + kHashListFileName;
 
   if (!SelectUpdateServer() || !GetFileHashinfo()) return DoUpdateFallBack();
 
@@ -309,7 +308,7 @@ bool AutoUpdater::GetFileHashinfo() {
   const std::wstring expected = m_control.GetHashFileHash();
   if (EqualIgnoringCase(FileSha1(m_hashListPath), expected)) return true;
 
-  const std::wstring fresh = updateFolder + kHashListName;
+  const std::wstring fresh = updateFolder + kHashListFileName;
   if (PathExists(fresh)) {
     SetFileAttributesW(fresh.c_str(), FILE_ATTRIBUTE_ARCHIVE);
     if (!DeleteFileW(fresh.c_str())) {
@@ -323,7 +322,7 @@ bool AutoUpdater::GetFileHashinfo() {
     std::wstring base;
     if (!GetUpdateBaseUrl(id, base)) continue;
     m_versionFolderAddress = base + L"\\" + version;
-    const std::wstring address = m_versionFolderAddress + L"\\" + kHashListName;
+    const std::wstring address = m_versionFolderAddress + L"\\" + kHashListFileName;
     LogInfo() << L"下载hashfile地址为:" << address;
     std::int32_t result;
     {

@@ -1,13 +1,13 @@
 #include "back_downloader.h"
 
 #include <algorithm>
-#include <cwctype>
 #include <exception>
 
 #include "download_result.h"
 #include "file_container.h"
 #include "file_lists.h"
 #include "file_replace_guard.h"
+#include "hash_list.h"
 #include "logger.h"
 #include "package_unpack.h"
 #include "path_exists.h"
@@ -16,6 +16,7 @@
 #include "resource_list.h"
 #include "server_files.h"
 #include "single_file_fetch.h"
+#include "text_compare.h"
 #include "update_control.h"
 #include "zone_record.h"
 
@@ -33,11 +34,6 @@ void DeleteIfExists(const std::wstring& path) {
   if (!PathExists(path)) return;
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_ARCHIVE);
   DeleteFileW(path.c_str());
-}
-
-std::wstring UpperCase(std::wstring text) {
-  for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
-  return text;
 }
 
 }  // namespace
@@ -136,7 +132,10 @@ void BackDownloader::DoDownload() {
   if (!PathExists(resourceList)) {
     const std::wstring folder = m_installRoot + L"system\\";
     if (!PathExists(folder) && !CreateDirectoryW(folder.c_str(), nullptr)) return;
-    if (!DownloadResource(kResourceListPath, kUpdateBase)) {
+    // The list gives every pack its digest: like the update run, install it
+    // only as the installation's digest list names it, where that does.
+    const std::wstring listed = ListedFileDigest(m_installRoot + kHashListFileName, kResourceListPath);
+    if (!DownloadResource(kResourceListPath, kUpdateBase, listed)) {
       LogInfo() << kLogPrefix << L"err download file : " << kResourceListPath;
       return;
     }
@@ -158,7 +157,7 @@ void BackDownloader::DoDownload() {
     const bool present = PathExists(target);
     std::wstring digest;
     if (present) GetFileMd5(target, digest);
-    if (!present || UpperCase(digest) != UpperCase(line.digest)) {
+    if (!present || !EqualIgnoringCase(digest, line.digest)) {
       m_queue.push_back(line.path);
       m_queueDigests.push_back(line.digest);
     }

@@ -15,6 +15,7 @@
 #include "server_files.h"
 #include "sha1.h"
 #include "single_file_fetch.h"
+#include "text_compare.h"
 #include "update_status.h"
 #include "wnd_callback.h"
 
@@ -24,6 +25,7 @@ const wchar_t kZoneListName[] = L"zone_info.xml";
 const wchar_t kDigestFileName[] = L"zone_info_sha1.xml";
 constexpr std::size_t kZoneListBaseCount = 2;
 
+// For the log, which shows both digests in upper case.
 std::wstring UpperCase(std::wstring text) {
   for (wchar_t& c : text) c = static_cast<wchar_t>(std::towupper(c));
   return text;
@@ -74,9 +76,8 @@ bool ReadZoneInfoSha1(std::wstring& digest, const std::wstring& document) {
 
 bool CompareFileSha1(const std::wstring& path, const std::wstring& expected) {
   const std::wstring local = FileSha1(path);
-  const std::wstring wanted = UpperCase(expected);
-  LogInfo() << L"before sha1:" << local << L" --- after sha1:" << wanted;
-  return local == wanted;
+  LogInfo() << L"before sha1:" << local << L" --- after sha1:" << UpperCase(expected);
+  return EqualIgnoringCase(local, expected);
 }
 
 bool GetLastPathComponent(const std::wstring& path, std::wstring& name) {
