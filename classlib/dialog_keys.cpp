@@ -4,6 +4,14 @@
 
 namespace classlib {
 
+namespace {
+
+bool IsCloseKey(const MSG& message) {
+  return message.message == WM_SYSKEYDOWN && message.wParam == VK_F4 && (HIWORD(message.lParam) & KF_ALTDOWN) != 0;
+}
+
+}  // namespace
+
 bool RouteDialogKeys(MSG& message) {
   if (message.message < WM_KEYFIRST || message.message > WM_KEYLAST) return false;
   HWND focus = GetFocus();
@@ -11,6 +19,13 @@ bool RouteDialogKeys(MSG& message) {
   if (holder == nullptr) return false;
   // A window behind a modal dialog takes no keys: they are dropped.
   if (!IsWindowEnabled(holder)) return true;
+  // What the system's default handling of the key does, done here because
+  // a control may keep its system keys to itself (the system's tree view
+  // does), and then Alt+F4 would do nothing while it holds the focus.
+  if (IsCloseKey(message)) {
+    if ((GetClassLongPtrW(holder, GCL_STYLE) & CS_NOCLOSE) == 0) PostMessageW(holder, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+  }
   if (!IsDialogWindow(holder)) return false;
   return IsDialogMessageW(holder, &message) != FALSE;
 }
