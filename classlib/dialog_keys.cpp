@@ -1,5 +1,6 @@
 #include "classlib/dialog_keys.h"
 
+#include "classlib/dialog.h"
 #include "classlib/window_family.h"
 
 namespace classlib {
@@ -27,6 +28,9 @@ bool RouteDialogKeys(MSG& message) {
     return true;
   }
   if (!IsDialogWindow(holder)) return false;
+  if (auto* dialog = dynamic_cast<Dialog*>(Window::FromHandle(holder))) {
+    if (dialog->PreTranslateKey(message)) return true;
+  }
   return IsDialogMessageW(holder, &message) != FALSE;
 }
 
