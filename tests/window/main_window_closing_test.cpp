@@ -110,14 +110,8 @@ TEST_F(MainWindowClosingTest, AClosingWhileTheSettingsDialogIsOpenEndsBoth) {
   LauncherRun run;
   ASSERT_TRUE(run.Start(&MakeMainWindow));
   const HWND main = run.mainWindow();
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SETTINGS, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_MAIN_SETTINGS)));
-  HWND settings = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    CGameSettingsDialog* dialog = g_gameSettingsDialog;
-    settings = dialog != nullptr ? dialog->Handle() : nullptr;
-    return settings != nullptr && IsWindowVisible(settings);
-  })) << "the settings dialog did not open";
+  const HWND settings = OpenSettingsDialog(main);
+  ASSERT_NE(settings, nullptr) << "the settings dialog did not open";
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   ASSERT_TRUE(run.EndsWithin());

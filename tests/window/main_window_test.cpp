@@ -799,14 +799,8 @@ TEST_F(MainWindowTest, AnOpenSettingsDialogComesBackAboveTheRestoredFrame) {
   const HWND frame = run_.frame();
   // A button of the main window that the dialog does not cover.
   const HWND minimiseButton = GetDlgItem(main, IDC_MAIN_MINIMISE);
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SETTINGS, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_MAIN_SETTINGS)));
-  HWND settings = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    CGameSettingsDialog* dialog = g_gameSettingsDialog;
-    settings = dialog != nullptr ? dialog->Handle() : nullptr;
-    return settings != nullptr && IsWindowVisible(settings);
-  })) << "the settings dialog did not open";
+  const HWND settings = OpenSettingsDialog(main);
+  ASSERT_NE(settings, nullptr) << "the settings dialog did not open";
   RECT closePlace = {};
   GetWindowRect(GetDlgItem(settings, IDC_SETTINGS_CLOSE), &closePlace);
   RECT buttonPlace = {};
