@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "classlib/window_family.h"
+
 namespace {
 
 bool IsTabStop(HWND window) {
@@ -32,11 +34,13 @@ std::vector<HWND> SettingsTabStops(HWND dialog, HWND tabControl, HWND page) {
 }
 
 HWND NextTabStop(const std::vector<HWND>& stops, HWND focus, bool back) {
-  // The focus window or its nearest parent among the stops (a combo box's
-  // edit field counts as the combo box; the pages' controls are children
-  // of the tab strip, yet not the tab strip).
+  // The focus window or its nearest parent among the stops, short of the
+  // page or dialog it lies in: a combo box's edit field counts as the combo
+  // box, but a page's control does not count as the tab strip that holds
+  // the page.
   auto holder = stops.end();
-  for (HWND window = focus; window != nullptr && holder == stops.end(); window = GetAncestor(window, GA_PARENT)) {
+  for (HWND window = focus; window != nullptr && !classlib::IsDialogWindow(window) && holder == stops.end();
+       window = GetAncestor(window, GA_PARENT)) {
     holder = std::find(stops.begin(), stops.end(), window);
   }
   if (holder == stops.end()) return nullptr;

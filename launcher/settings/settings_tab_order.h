@@ -18,5 +18,7 @@
 std::vector<HWND> SettingsTabStops(HWND dialog, HWND tabControl, HWND page);
 
 // The stop after the one that holds `focus` (before it with `back`), round
-// from the last to the first; nullptr when no stop holds the focus.
+// from the last to the first; nullptr when no stop holds the focus (a radio
+// button that is not its group's stop, say), which the dialog's own Tab
+// handling then takes.
 HWND NextTabStop(const std::vector<HWND>& stops, HWND focus, bool back);
