@@ -134,6 +134,8 @@ void Dialog::EndDialog(INT_PTR result) {
   FinishModal(result);
 }
 
+bool Dialog::PreTranslateKey(const MSG&) { return false; }
+
 BOOL Dialog::OnInitDialog() {
   DoDataExchange();
   return TRUE;

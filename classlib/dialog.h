@@ -50,6 +50,11 @@ class Dialog : public Window {
 
   UINT TemplateId() const { return templateId_; }
 
+  // A key message for this dialog or one of its controls, offered before
+  // the dialog's own keyboard handling (see dialog_keys.h); true when the
+  // dialog has handled it, which then goes no further.
+  virtual bool PreTranslateKey(const MSG& message);
+
  protected:
   // Binds the controls (runs inside Dialog::OnInitDialog).
   virtual void DoDataExchange() {}

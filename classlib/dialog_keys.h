@@ -4,7 +4,9 @@
 // to the dialog that holds the focus, which then does what dialogs do with
 // keys: Tab and Shift+Tab move between its tab stops, the arrows within a
 // group, Space presses the focused button, Enter and Esc become its IDOK and
-// IDCANCEL commands.
+// IDCANCEL commands. A dialog of this layer sees the key first
+// (Dialog::PreTranslateKey). Alt+F4 closes the top-level window that holds
+// the focus (SC_CLOSE), whichever control has it.
 #pragma once
 
 #include <windows.h>

@@ -44,6 +44,14 @@ bool InFamily(HWND window, HWND root) {
   return false;
 }
 
+std::vector<HWND> FamilyWindows(HWND root) {
+  FamilySearch search = {root, {}};
+  if (root != nullptr) {
+    EnumThreadWindows(GetWindowThreadProcessId(root, nullptr), &CollectFamilyMember, reinterpret_cast<LPARAM>(&search));
+  }
+  return search.members;
+}
+
 HWND FrontDialogOfFamily(HWND root) {
   const DWORD thread = GetWindowThreadProcessId(root, nullptr);
   // Top-level windows from the front of the screen backwards.
@@ -58,9 +66,7 @@ HWND FrontDialogOfFamily(HWND root) {
 void DisabledFamily::Disable(HWND owner) {
   HWND root = FamilyRoot(owner);
   if (root == nullptr) return;
-  FamilySearch search = {root, {}};
-  EnumThreadWindows(GetWindowThreadProcessId(root, nullptr), &CollectFamilyMember, reinterpret_cast<LPARAM>(&search));
-  for (HWND window : search.members) {
+  for (HWND window : FamilyWindows(root)) {
     if (!IsWindowEnabled(window)) continue;
     EnableWindow(window, FALSE);
     disabled_.push_back(window);

@@ -21,6 +21,10 @@ HWND FamilyRoot(HWND window);
 // True when `window` is `root` or owned by it, directly or through others.
 bool InFamily(HWND window, HWND root);
 
+// The top-level windows of `root`'s thread that are in its family, from the
+// front of the screen backwards.
+std::vector<HWND> FamilyWindows(HWND root);
+
 // The window a dialog raised in `root`'s family comes above: the front-most
 // visible and enabled dialog of the family on `root`'s thread, which is the
 // innermost one the player works in (owned windows always lie above their

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "settings_page_steps.h"
+#include "settings_tab_order.h"
 
 CGameSettingsDialog* g_gameSettingsDialog = nullptr;
 
@@ -11,6 +12,7 @@ namespace {
 // The pages sit this far below the top of the tab control's client area,
 // under the tabs.
 constexpr LONG kTabStripHeight = 20;
+constexpr int kPageCount = 2;
 
 }  // namespace
 
@@ -60,10 +62,38 @@ LRESULT CGameSettingsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lPar
   return ThemedSettingsDialog::WindowProc(message, wParam, lParam);
 }
 
+bool CGameSettingsDialog::PreTranslateKey(const MSG& message) {
+  if (message.message != WM_KEYDOWN || message.wParam != VK_TAB || GetKeyState(VK_MENU) < 0) return false;
+  if (pages_[currentPage_] == nullptr) return false;
+  // A control that takes Tab itself keeps it (none of the pages' does).
+  const LRESULT wanted =
+      SendMessageW(message.hwnd, WM_GETDLGCODE, message.wParam, reinterpret_cast<LPARAM>(&message));
+  if ((wanted & (DLGC_WANTTAB | DLGC_WANTMESSAGE)) != 0) return false;
+  const bool back = GetKeyState(VK_SHIFT) < 0;
+  if (GetKeyState(VK_CONTROL) < 0) {
+    ShowPage((currentPage_ + (back ? kPageCount - 1 : 1)) % kPageCount);
+    return true;
+  }
+  HWND next = NextTabStop(SettingsTabStops(Handle(), tab_.Handle(), pages_[currentPage_]->Handle()), GetFocus(), back);
+  if (next == nullptr) return false;
+  // As the dialog's own Tab does it: the focus moves, an edit's text is selected.
+  SendMessageW(Handle(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(next), TRUE);
+  return true;
+}
+
+void CGameSettingsDialog::ShowPage(int index) {
+  tab_.SetCurSel(index);
+  OnSelchangeTab();
+}
+
 void CGameSettingsDialog::OnSelchangeTab() {
   const int selected = tab_.GetCurSel();
-  if (selected < 0 || selected > 1) return;
-  ShowWindow(pages_[currentPage_]->Handle(), SW_HIDE);
+  if (selected < 0 || selected >= kPageCount) return;
+  HWND leaving = pages_[currentPage_]->Handle();
+  // The focus does not stay in a page that goes: it goes to the tab strip,
+  // from where Tab enters the page that comes.
+  if (IsChild(leaving, GetFocus())) SetFocus(tab_.Handle());
+  ShowWindow(leaving, SW_HIDE);
   currentPage_ = selected;
   ShowWindow(pages_[currentPage_]->Handle(), SW_SHOW);
 }

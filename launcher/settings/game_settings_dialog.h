@@ -24,6 +24,11 @@ class CGameSettingsDialog : public ThemedSettingsDialog {
   // Ends the dialog with that code (the launcher's closing uses 0).
   using classlib::Dialog::EndDialog;
 
+  // Tab and Shift+Tab run through the tab strip, the shown page's controls
+  // and the close button; Ctrl+Tab and Ctrl+Shift+Tab show the next and the
+  // previous page.
+  bool PreTranslateKey(const MSG& message) override;
+
  protected:
   void DoDataExchange() override;
   BOOL OnInitDialog() override;
@@ -31,6 +36,8 @@ class CGameSettingsDialog : public ThemedSettingsDialog {
 
  private:
   void OnSelchangeTab();
+  // Selects the tab and shows its page, as a click on the tab does.
+  void ShowPage(int index);
   void OnButtonClose();
   void OnClose();
 

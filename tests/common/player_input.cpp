@@ -93,6 +93,13 @@ void PressKeyWith(WORD modifier, WORD key) {
   SendInput(4, inputs, sizeof(INPUT));
 }
 
+void PressKeyWith(WORD first, WORD second, WORD key) {
+  INPUT inputs[6] = {KeyInput(first, 0),           KeyInput(second, 0),
+                     KeyInput(key, 0),             KeyInput(key, KEYEVENTF_KEYUP),
+                     KeyInput(second, KEYEVENTF_KEYUP), KeyInput(first, KEYEVENTF_KEYUP)};
+  SendInput(6, inputs, sizeof(INPUT));
+}
+
 POINT OnScreen(HWND window, std::int32_t x, std::int32_t y) {
   POINT point = {x, y};
   ClientToScreen(window, &point);

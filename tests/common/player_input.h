@@ -25,6 +25,8 @@ void PressKey(WORD key);
 // A key pressed and released while a modifier (VK_SHIFT, VK_MENU for Alt,
 // VK_CONTROL) is held down.
 void PressKeyWith(WORD modifier, WORD key);
+// The same with two modifiers held (Ctrl+Shift+Tab, say).
+void PressKeyWith(WORD first, WORD second, WORD key);
 
 // The point (x, y) of a window's client area on the screen.
 POINT OnScreen(HWND window, std::int32_t x, std::int32_t y);

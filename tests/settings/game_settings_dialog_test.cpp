@@ -1,5 +1,6 @@
 // The game settings dialog on screen, driven from another thread the way a
-// player's input reaches it: clicks and keys as messages to the controls.
+// player's input reaches it: clicks and keys as messages to the controls,
+// and real keys and clicks (SendInput) where the keyboard is what is tried.
 #include "game_settings_dialog.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "classlib/resource_module.h"
+#include "player_input.h"
 #include "settings_codec.h"
 #include "settings_fixture.h"
 #include "settings_readers.h"
@@ -452,6 +454,126 @@ TEST_F(GameSettingsDialogTest, NoSaveAfterTheWorkingCopyIsLost) {
   EXPECT_EQ(1, run.Finish());
   EXPECT_EQ(original, folder_.Personal());
   EXPECT_FALSE(FileExists(g_workingCopyPath));
+}
+
+HWND FocusOf(HWND dialog) {
+  GUITHREADINFO thread = {};
+  thread.cbSize = sizeof(thread);
+  GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &thread);
+  return thread.hwndFocus;
+}
+
+std::string Describe(HWND window) {
+  if (window == nullptr) return "nothing";
+  char text[64] = {};
+  GetWindowTextA(window, text, sizeof(text));
+  return "control " + std::to_string(GetDlgCtrlID(window)) + " \"" + text + "\"";
+}
+
+// The controls of a page that Tab stops at, as the system marks them: tab
+// stops that are shown and enabled, in the page's order. A group of radio
+// buttons is one stop, its checked button.
+std::vector<HWND> PageStops(HWND page) {
+  std::vector<HWND> stops;
+  for (HWND child = GetWindow(page, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+    const LONG_PTR style = GetWindowLongPtrW(child, GWL_STYLE);
+    if ((style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE)) stops.push_back(child);
+  }
+  return stops;
+}
+
+// Presses a key once per window of `order` and sees the focus go to each in
+// turn.
+::testing::AssertionResult FocusFollows(HWND dialog, const std::vector<HWND>& order,
+                                        const std::function<void()>& press) {
+  for (std::size_t step = 0; step < order.size(); ++step) {
+    press();
+    if (!WaitUntil([&] { return FocusOf(dialog) == order[step]; })) {
+      return ::testing::AssertionFailure() << "key " << step + 1 << ": the focus is on " << Describe(FocusOf(dialog))
+                                           << " instead of " << Describe(order[step]);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The dialog by keyboard alone, as players know settings dialogs: Tab runs
+// from the tab strip through every control of the shown page to the close
+// button and round again, also after a click has put the focus into the
+// page, and Shift+Tab the other way; Ctrl+Tab and Ctrl+Shift+Tab switch
+// pages, round from the last to the first.
+TEST_F(GameSettingsDialogTest, TheKeyboardReachesEveryControlOfTheShownPageAndSwitchesPages) {
+  folder_.SetPersonal(MarkerOf(kPlayerFile));
+  RunningDialog run(folder_.root());
+  HWND dialog = run.dialog();
+  ASSERT_NE(nullptr, dialog) << "the dialog did not appear";
+  HWND tab = GetDlgItem(dialog, IDC_SETTINGS_TAB);
+  HWND close = GetDlgItem(dialog, IDC_SETTINGS_CLOSE);
+  HWND video = run.PageWith(IDC_VIDEO_RESOLUTION);
+  HWND audio = run.PageWith(IDC_AUDIO_FIRST_SLIDER);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == dialog && FocusOf(dialog) == tab; }))
+      << "the dialog opened with the focus on " << Describe(FocusOf(dialog));
+  auto tabKey = [] { ::PressKey(VK_TAB); };
+  auto shiftTab = [] { PressKeyWith(VK_SHIFT, VK_TAB); };
+
+  // From the tab strip through the page to the close button, twice round.
+  std::vector<HWND> round = PageStops(video);
+  ASSERT_GE(round.size(), 10u) << "the video page of a player who sets quality by hand";
+  round.push_back(close);
+  round.push_back(tab);
+  EXPECT_TRUE(FocusFollows(dialog, round, tabKey)) << "first round";
+  EXPECT_TRUE(FocusFollows(dialog, round, tabKey)) << "second round";
+  // Shift+Tab the other way round.
+  std::vector<HWND> back(round.rbegin() + 1, round.rend());
+  back.push_back(tab);
+  EXPECT_TRUE(FocusFollows(dialog, back, shiftTab));
+
+  // A click into the page, on the shadow quality's checked button: Tab goes
+  // on from there, leaves the page and comes back into it.
+  HWND shadow = GetDlgItem(video, IDC_VIDEO_SHADOW_MEDIUM);
+  ASSERT_TRUE(Checked(video, IDC_VIDEO_SHADOW_MEDIUM));
+  ASSERT_TRUE(MoveMouseTo(CentreOf(shadow)));
+  PressLeft();
+  ReleaseLeft();
+  ASSERT_TRUE(WaitUntil([&] { return FocusOf(dialog) == shadow; })) << Describe(FocusOf(dialog));
+  const auto clicked = std::find(round.begin(), round.end(), shadow);
+  ASSERT_NE(clicked, round.end());
+  std::vector<HWND> fromClick(clicked + 1, round.end());
+  fromClick.insert(fromClick.end(), round.begin(), clicked + 1);
+  EXPECT_TRUE(FocusFollows(dialog, fromClick, tabKey));
+  EXPECT_TRUE(Checked(video, IDC_VIDEO_SHADOW_MEDIUM));
+
+  // Ctrl+Tab from inside the page: the audio page, with the focus on the
+  // tab strip; Tab then runs through the audio page.
+  PressKeyWith(VK_CONTROL, VK_TAB);
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowVisible(audio) && !IsWindowVisible(video); }));
+  EXPECT_EQ(1, TabCtrl_GetCurSel(tab));
+  EXPECT_TRUE(WaitUntil([&] { return FocusOf(dialog) == tab; })) << Describe(FocusOf(dialog));
+  std::vector<HWND> audioRound = PageStops(audio);
+  ASSERT_GE(audioRound.size(), 10u);
+  audioRound.push_back(close);
+  audioRound.push_back(tab);
+  EXPECT_TRUE(FocusFollows(dialog, audioRound, tabKey));
+
+  // Round the pages both ways, from wherever the focus is.
+  const struct {
+    bool back;
+    HWND shown;
+  } switches[] = {{false, video}, {true, audio}, {true, video}};
+  for (const auto& pageSwitch : switches) {
+    if (pageSwitch.back) {
+      PressKeyWith(VK_CONTROL, VK_SHIFT, VK_TAB);
+    } else {
+      PressKeyWith(VK_CONTROL, VK_TAB);
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+      return IsWindowVisible(pageSwitch.shown) && !IsWindowVisible(pageSwitch.shown == video ? audio : video);
+    })) << (pageSwitch.back ? "Ctrl+Shift+Tab" : "Ctrl+Tab");
+    EXPECT_EQ(pageSwitch.shown == video ? 0 : 1, TabCtrl_GetCurSel(tab));
+    ::PressKey(VK_TAB);
+    EXPECT_TRUE(WaitUntil([&] { return IsChild(pageSwitch.shown, FocusOf(dialog)) != FALSE; }))
+        << "Tab did not enter the page: " << Describe(FocusOf(dialog));
+  }
+  MoveMouseTo(POINT{5, 5});
 }
 
 }  // namespace

@@ -1,19 +1,23 @@
 // The launcher's ways out, on its frame and main window run as the start-up
 // runs them and driven from outside: the close buttons and WM_CLOSE end the
-// frame's modal run with 2 (and stop the background downloader); a close
-// while the game settings dialog is open ends both; a close while a file is
-// being replaced hides the launcher at once but ends it only once the file
-// is done, answering sent messages meanwhile.
+// frame's modal run with 2 (and stop the background downloader), and so
+// does Alt+F4 wherever the focus is; a close while the game settings dialog
+// is open ends both; a close while a file is being replaced hides the
+// launcher at once but ends it only once the file is done, answering sent
+// messages meanwhile.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "auto_update_dlg.h"
 #include "back_downloader.h"
+#include "file_bytes.h"
 #include "file_replace_guard.h"
 #include "game_settings_dialog.h"
 #include "launcher_message_box.h"
+#include "player_input.h"
 #include "resource_ids.h"
+#include "server_tree.h"
 #include "temp_dir.h"
 #include "update_control.h"
 #include "update_status.h"
@@ -106,20 +110,84 @@ TEST_F(MainWindowClosingTest, AClosingWhileTheSettingsDialogIsOpenEndsBoth) {
   LauncherRun run;
   ASSERT_TRUE(run.Start(&MakeMainWindow));
   const HWND main = run.mainWindow();
-  PostMessageW(main, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SETTINGS, BN_CLICKED),
-               reinterpret_cast<LPARAM>(GetDlgItem(main, IDC_MAIN_SETTINGS)));
-  HWND settings = nullptr;
-  ASSERT_TRUE(WaitUntil([&] {
-    CGameSettingsDialog* dialog = g_gameSettingsDialog;
-    settings = dialog != nullptr ? dialog->Handle() : nullptr;
-    return settings != nullptr && IsWindowVisible(settings);
-  })) << "the settings dialog did not open";
+  const HWND settings = OpenSettingsDialog(main);
+  ASSERT_NE(settings, nullptr) << "the settings dialog did not open";
 
   PostMessageW(main, WM_CLOSE, 0, 0);
   ASSERT_TRUE(run.EndsWithin());
   EXPECT_EQ(2, run.result());
   EXPECT_FALSE(IsWindow(settings));
   EXPECT_EQ(nullptr, g_gameSettingsDialog);
+}
+
+
+// Alt+F4 closes the launcher through its closing steps wherever the focus is
+// in its windows; the server tree, which holds the focus once a player has
+// picked a server, keeps its system keys to itself.
+TEST_F(MainWindowClosingTest, AltF4ClosesTheLauncherWhereverTheFocusIs) {
+  WriteFileBytes(dir_ / L"zone_info.xml",
+                 "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<ServerSection><ZoneList><Zone id=\"1\" name=\"z\">"
+                 "<Server id=\"1\" name=\"Aster\"><UpdateServerId>1</UpdateServerId><Ip>10.0.0.1</Ip>"
+                 "<Port>7000</Port></Server><Server id=\"2\" name=\"Birch\"><UpdateServerId>1</UpdateServerId>"
+                 "<Ip>10.0.0.2</Ip><Port>7000</Port></Server></Zone></ZoneList></ServerSection>\n");
+  UpdateControl& control = *UpdateControl::GetInstance();
+  enum class Focus { TreeAfterAClick, StartButton, CloseButton, Frame };
+  const struct {
+    const char* where;
+    Focus focus;
+  } places[] = {
+      {"server tree after a click on a row", Focus::TreeAfterAClick},
+      {"start button", Focus::StartButton},
+      {"close button", Focus::CloseButton},
+      {"frame", Focus::Frame},
+  };
+  for (const auto& place : places) {
+    SCOPED_TRACE(place.where);
+    control.SetStatus(kStatusChecking);
+    LauncherRun run;
+    ASSERT_TRUE(run.Start(&MakeMainWindow));
+    const HWND main = run.mainWindow();
+    const HWND frame = run.frame();
+    HWND expected = nullptr;
+    switch (place.focus) {
+      case Focus::TreeAfterAClick: {
+        RECT row = {};
+        OnWindowThread(main, [&] {
+          RvServerTree& tree = g_mainWindow->serverTree();
+          expected = tree.Handle();
+          HTREEITEM second = tree.GetNextVisibleItem(tree.GetFirstVisibleItem());
+          if (second != nullptr) tree.GetItemRect(second, &row, false);
+        });
+        ASSERT_GT(row.bottom, row.top) << "no second row";
+        ASSERT_TRUE(MoveMouseTo(OnScreen(expected, 20, (row.top + row.bottom) / 2)));
+        PressLeft();
+        ReleaseLeft();
+        break;
+      }
+      case Focus::StartButton:
+      case Focus::CloseButton:
+        expected = GetDlgItem(main, place.focus == Focus::StartButton ? IDC_MAIN_START_UPDATE : IDC_MAIN_CLOSE);
+        OnWindowThread(main, [expected] { SetFocus(expected); });
+        break;
+      case Focus::Frame:
+        // The frame passes the focus on to the main window's controls.
+        OnWindowThread(main, [frame] { SetFocus(frame); });
+        break;
+    }
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    ASSERT_TRUE(WaitUntil([&] {
+      GetGUIThreadInfo(run.threadId(), &thread);
+      return thread.hwndFocus != nullptr && (expected == nullptr || thread.hwndFocus == expected) &&
+             GetAncestor(GetForegroundWindow(), GA_ROOT) == GetAncestor(thread.hwndFocus, GA_ROOT);
+    })) << "focus " << thread.hwndFocus << ", foreground " << GetForegroundWindow();
+
+    PressKeyWith(VK_MENU, VK_F4);
+    ASSERT_TRUE(run.EndsWithin()) << "Alt+F4 left the launcher open";
+    EXPECT_EQ(2, run.result());
+    // The closing's last stop request.
+    EXPECT_EQ(kStatusSucceeded, control.GetStatus());
+  }
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 
 #include "bmp_button.h"
 #include "fake_browser.h"
+#include "game_settings_dialog.h"
 #include "message_pump.h"
 #include "player_input.h"
 #include "resource_ids.h"
@@ -743,16 +744,100 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
   SetUrlOpener(previous);
 }
 
-TEST_F(MainWindowTest, TheMinimiseButtonMinimisesTheFrameWithTheMainWindow) {
+// The ways a minimised frame comes back: the system menu's restore (the
+// taskbar's click), and a plain restore of the window by the system or
+// another program.
+struct RestoreWay {
+  const char* name;
+  void (*restore)(HWND frame);
+};
+const RestoreWay kRestoreWays[] = {
+    {"system menu restore", [](HWND frame) { SendMessageW(frame, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    {"ShowWindow restore", [](HWND frame) { ShowWindow(frame, SW_RESTORE); }},
+    {"ShowWindow show normal", [](HWND frame) { ShowWindow(frame, SW_SHOWNORMAL); }},
+};
+
+// After the minimise button, however the frame comes back, the main window
+// comes back above it with its controls on the screen.
+TEST_F(MainWindowTest, AfterTheMinimiseButtonEveryRestoreShowsTheMainWindowAboveTheFrame) {
   Start();
   const HWND main = run_.mainWindow();
-  EXPECT_TRUE(
-      ClickButton(main, GetDlgItem(main, IDC_MAIN_MINIMISE), [this] { return IsIconic(run_.frame()) != FALSE; }));
-  // The main window goes with its owner.
-  EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) == FALSE; }));
+  const HWND frame = run_.frame();
+  const HWND startButton = GetDlgItem(main, IDC_MAIN_START_UPDATE);
+  for (const RestoreWay& way : kRestoreWays) {
+    SCOPED_TRACE(way.name);
+    ASSERT_TRUE(ClickButton(main, GetDlgItem(main, IDC_MAIN_MINIMISE), [frame] { return IsIconic(frame) != FALSE; }));
+    // The main window goes with its owner.
+    EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) == FALSE; }));
+    MoveMouseTo(POINT{5, 5});
+    way.restore(frame);
+    EXPECT_TRUE(WaitUntil([frame] { return IsIconic(frame) == FALSE; }));
+    EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) != FALSE; }));
+    RECT place = {};
+    GetWindowRect(startButton, &place);
+    EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(IDB_START_NORMAL, place) > 0.9; }))
+        << "the start button is not on the screen";
+    RECT all = {};
+    GetWindowRect(frame, &all);
+    SaveScreenshotPng(CaptureXScreen(all), L"main_window_restored.png");
+  }
+}
+
+// The pixels of a rectangle that the X screen shows in the settings
+// dialog's gold (its labels, tab texts and button rims).
+int GoldShownIn(const RECT& place) {
+  const Picture shown = CaptureXScreen(place);
+  int gold = 0;
+  const COLORREF wanted = settings_theme::kGold;
+  for (COLORREF pixel : shown.pixels) {
+    if (std::abs(GetRValue(pixel) - GetRValue(wanted)) < 8 && std::abs(GetGValue(pixel) - GetGValue(wanted)) < 8 &&
+        std::abs(GetBValue(pixel) - GetBValue(wanted)) < 8) {
+      ++gold;
+    }
+  }
+  return gold;
+}
+
+// With the settings dialog open, the frame minimised from the taskbar and
+// restored in any way: the main window comes back above the frame and the
+// dialog above both, and it is the window the player works in.
+TEST_F(MainWindowTest, AnOpenSettingsDialogComesBackAboveTheRestoredFrame) {
+  Start();
+  const HWND main = run_.mainWindow();
+  const HWND frame = run_.frame();
+  // A button of the main window that the dialog does not cover.
+  const HWND minimiseButton = GetDlgItem(main, IDC_MAIN_MINIMISE);
+  const HWND settings = OpenSettingsDialog(main);
+  ASSERT_NE(settings, nullptr) << "the settings dialog did not open";
+  RECT closePlace = {};
+  GetWindowRect(GetDlgItem(settings, IDC_SETTINGS_CLOSE), &closePlace);
+  RECT buttonPlace = {};
+  GetWindowRect(minimiseButton, &buttonPlace);
   MoveMouseTo(POINT{5, 5});
-  SendMessageW(run_.frame(), WM_SYSCOMMAND, SC_RESTORE, 0);
-  EXPECT_TRUE(WaitUntil([main] { return IsWindowVisible(main) != FALSE; }));
+  ASSERT_TRUE(WaitUntil([&] { return GoldShownIn(closePlace) > 20; })) << "the dialog is not on the screen";
+  ASSERT_TRUE(WaitUntil([&] { return FaceShownAt(IDB_MINIMISE_NORMAL, buttonPlace) > 0.9; }));
+  for (const RestoreWay& way : kRestoreWays) {
+    SCOPED_TRACE(way.name);
+    SendMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(frame));
+    EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(main) && !IsWindowVisible(settings); }))
+        << "the owned windows stayed on the screen";
+    way.restore(frame);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(main) && IsWindowVisible(settings); }));
+    EXPECT_TRUE(WaitUntil([&] { return GoldShownIn(closePlace) > 20; })) << "the dialog is not above the frame";
+    EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(IDB_MINIMISE_NORMAL, buttonPlace) > 0.9; }))
+        << "the main window is not above the frame";
+    GUITHREADINFO thread = {};
+    thread.cbSize = sizeof(thread);
+    EXPECT_TRUE(WaitUntil([&] { return GetGUIThreadInfo(run_.threadId(), &thread) && thread.hwndActive == settings; }))
+        << "active: " << thread.hwndActive;
+    EXPECT_FALSE(IsWindowEnabled(main));
+    RECT all = {};
+    GetWindowRect(frame, &all);
+    SaveScreenshotPng(CaptureXScreen(all), L"settings_dialog_restored.png");
+  }
+  PostMessageW(settings, WM_CLOSE, 0, 0);
+  EXPECT_TRUE(WaitUntil([] { return g_gameSettingsDialog == nullptr; }));
 }
 
 TEST_F(MainWindowTest, AFailedUpdateEndsInTheIdleDisplayWithTheNoticeAndItsPage) {

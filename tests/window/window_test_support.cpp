@@ -8,7 +8,9 @@
 #include <string>
 
 #include "classlib/resource_module.h"
+#include "game_settings_dialog.h"
 #include "private_messages.h"
+#include "resource_ids.h"
 #include "ui_calls.h"
 
 namespace {
@@ -141,4 +143,16 @@ void OnWindowThread(HWND window, const std::function<void()>& work) {
       [](void* argument) { (*static_cast<const std::function<void()>*>(argument))(); },
       const_cast<std::function<void()>*>(&work)};
   SendUiCall(window, kUiCallFunction, &record);
+}
+
+HWND OpenSettingsDialog(HWND mainWindow) {
+  PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SETTINGS, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IDC_MAIN_SETTINGS)));
+  HWND settings = nullptr;
+  WaitUntil([&] {
+    CGameSettingsDialog* dialog = g_gameSettingsDialog;
+    settings = dialog != nullptr ? dialog->Handle() : nullptr;
+    return settings != nullptr && IsWindowVisible(settings);
+  });
+  return settings != nullptr && IsWindowVisible(settings) ? settings : nullptr;
 }

@@ -71,5 +71,9 @@ class LauncherRun : public FrameRun {
 // (message 0x464, entry 6) and returns when it has run.
 void OnWindowThread(HWND window, const std::function<void()>& work);
 
+// Presses the launcher's settings button (its click) and waits until the
+// game settings dialog is on the screen; the dialog, or none.
+HWND OpenSettingsDialog(HWND mainWindow);
+
 // Posted to a test main window: it ends the frame with wParam.
 constexpr UINT kEndFrameMessage = WM_APP + 40;

@@ -184,10 +184,16 @@ bool CTransparentDlg::OnSysCommand(WPARAM command) {
   GetWindowPlacement(Handle(), &placement);
   placement.showCmd = showCommand;
   SetWindowPlacement(Handle(), &placement);
-  // The main window is owned by the frame and goes and comes with it. Not
-  // every system hides owned windows with their owner, so say it.
-  ShowOwnedPopups(Handle(), showCommand == SW_RESTORE);
   return true;
+}
+
+void CTransparentDlg::OnSize(WPARAM type) {
+  // The owned windows follow the frame's state, whatever changed it.
+  if (type == SIZE_MINIMIZED) {
+    ownedWindows_.Hide(Handle());
+  } else {
+    ownedWindows_.ShowAbove(Handle());
+  }
 }
 
 bool CTransparentDlg::HasMainWindow() const {
@@ -213,6 +219,11 @@ LRESULT CTransparentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_MOVE: {
       const LRESULT result = DefaultProc(message, wParam, lParam);
       OnMove();
+      return result;
+    }
+    case WM_SIZE: {
+      const LRESULT result = DefaultProc(message, wParam, lParam);
+      OnSize(wParam);
       return result;
     }
     case WM_SYSCOMMAND:

@@ -19,6 +19,7 @@
 #include "classlib/dialog.h"
 #include "dib.h"
 #include "frame_picture.h"
+#include "minimised_family.h"
 #include "resource_ids.h"
 
 class CTransparentDlg;
@@ -69,6 +70,7 @@ class CTransparentDlg : public classlib::Dialog {
   void OnPaint();
   void OnMove();
   bool OnSysCommand(WPARAM command);
+  void OnSize(WPARAM type);
   // The frame has no controls: the keyboard focus it gets goes on to the
   // main window (its dialog then gives it to its control), so the player's
   // keys reach the main window's controls. False when the main window
@@ -91,6 +93,7 @@ class CTransparentDlg : public classlib::Dialog {
   classlib::Dialog* mainWindow_ = nullptr;
   std::int32_t dragFlag_ = 0;
   bool layeredReady_ = false;
+  MinimisedFamily ownedWindows_;
 };
 
 // The frame, set by its constructor and never cleared.
