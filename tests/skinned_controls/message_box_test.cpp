@@ -121,6 +121,7 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
         // take the focus from the X server while the first press is held,
         // which cancels that press; a player clicks again, and so do we.
         for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
+          ASSERT_TRUE(WaitUntilClickReaches(button)) << "a window lies over the button";
           POINT centre = CentreOf(button);
           MoveMouseTo(POINT{centre.x + 3 * attempt, centre.y});
           if (!WaitForFace(button, hoverFace, 3000)) continue;  // lights up under the mouse
@@ -227,14 +228,24 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFron
   watcher.join();
   EXPECT_EQ(owner.load(), main.Handle());
 
-  // On a worker: no owner, in front of the main window.
+  // On a worker: no owner, in front of the main window, and it stays there
+  // while the main window's thread goes on and brings its window up over
+  // the place of the box: the player's click still reaches the box.
   SetForegroundWindow(main.Handle());
   INT_PTR result = RunOnWorker(1, L"继续吗?", [&](HWND box) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }, 10000));
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BOX_CANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL)));
+    RECT place = {};
+    GetWindowRect(box, &place);
+    SetWindowPos(main.Handle(), HWND_TOP, place.left - 20, place.top - 20, place.right - place.left + 40,
+                 place.bottom - place.top + 40, SWP_SHOWWINDOW);
+    SetForegroundWindow(main.Handle());
+    const HWND cancel = GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL);
+    ASSERT_TRUE(WaitUntilClickReaches(cancel)) << "the main window lies over the box";
+    MoveMouseTo(CentreOf(cancel));
+    PressLeft();
+    ReleaseLeft();
   });
   EXPECT_EQ(result, 0);
   classlib::Application::SetMainWindow(nullptr);
