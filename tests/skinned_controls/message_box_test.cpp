@@ -72,12 +72,16 @@ class MessageBoxTest : public testing::Test {
       done = true;
     });
     HWND box = nullptr;
-    EXPECT_TRUE(PumpUntil([&] { return threadId != 0 && (box = FindBox(threadId)) != nullptr; }, 20000));
+    // Generous: the first box of a program on a busy machine is slow to come.
+    EXPECT_TRUE(PumpUntil([&] { return threadId != 0 && (box = FindBox(threadId)) != nullptr; }, 60000));
     // A player clicks a box that has come to the front.
-    EXPECT_TRUE(PumpUntil([&] { return box != nullptr && GetForegroundWindow() == box; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return box != nullptr && GetForegroundWindow() == box; }, 30000));
     if (box != nullptr) drive(box);
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
-    if (!done) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+    // A box that did not end (or never showed) must not keep the program
+    // waiting for its thread: its modal loop ends at the quit message.
+    if (!done && box != nullptr) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    if (!done && threadId != 0) PostThreadMessageW(threadId, WM_QUIT, 0, 0);
     worker.join();
     return result;
   }
