@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "classlib/resource_module.h"
+#include "classlib/window_family.h"
 
 namespace classlib {
 
@@ -35,5 +36,13 @@ HINSTANCE Application::ResourceHandle() { return ResourceModule(); }
 void Application::SetMainWindow(HWND window) { g_mainWindow.store(window); }
 
 HWND Application::MainWindow() { return g_mainWindow.load(); }
+
+HWND Application::ModalOwnerOnThisThread() {
+  HWND main = MainWindow();
+  if (main == nullptr || !IsWindow(main) || GetWindowThreadProcessId(main, nullptr) != GetCurrentThreadId()) {
+    return nullptr;
+  }
+  return FrontDialogOfFamily(FamilyRoot(main));
+}
 
 }  // namespace classlib

@@ -39,6 +39,11 @@ class Application {
   // family and disable the whole family while they run.
   static void SetMainWindow(HWND window);
   static HWND MainWindow();
+  // The window that a modal dialog or box raised without a parent on the
+  // calling thread is owned by: the front-most dialog of the main window's
+  // family when the main window belongs to this thread; nullptr otherwise
+  // (a worker thread, or no main window yet).
+  static HWND ModalOwnerOnThisThread();
 
  protected:
   virtual bool InitInstance() { return true; }

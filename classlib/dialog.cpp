@@ -23,11 +23,7 @@ Dialog::Dialog(UINT templateId, HWND parent) : templateId_(templateId), parent_(
 
 HWND Dialog::ChooseOwner() const {
   if (parent_ != nullptr) return GetAncestor(parent_, GA_ROOT);
-  HWND main = Application::MainWindow();
-  if (main != nullptr && IsWindow(main) && GetWindowThreadProcessId(main, nullptr) == GetCurrentThreadId()) {
-    return FrontDialogOfFamily(FamilyRoot(main));
-  }
-  return nullptr;
+  return Application::ModalOwnerOnThisThread();
 }
 
 // The dialog is made modeless and run by the loop below rather than by the

@@ -60,6 +60,21 @@ bool MoveMouseTo(POINT screen) {
 
 bool MoveMouseOnto(HWND window, std::int32_t x, std::int32_t y) { return MoveMouseTo(OnScreen(window, x, y)); }
 
+bool WaitUntilClickReaches(HWND control, DWORD settleMs, DWORD timeoutMs) {
+  ULONGLONG reachedSince = 0;
+  return PumpUntil(
+      [control, settleMs, &reachedSince] {
+        const ULONGLONG now = GetTickCount64();
+        if (!IsWindow(control) || WindowFromPoint(CentreOf(control)) != control) {
+          reachedSince = 0;
+          return false;
+        }
+        if (reachedSince == 0) reachedSince = now;
+        return now - reachedSince >= settleMs;
+      },
+      timeoutMs);
+}
+
 void PressLeft() {
   INPUT input = MouseInput(MOUSEEVENTF_LEFTDOWN);
   SendInput(1, &input, sizeof(input));

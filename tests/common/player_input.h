@@ -20,6 +20,11 @@ void ReleaseLeft();
 void DoubleClickLeft();
 // The mouse wheel turned by `notches` (positive: away from the player).
 void TurnWheel(int notches);
+// True once `control` is the window that a click at its centre reaches
+// (WindowFromPoint) and has stayed so for `settleMs` in a row, within
+// `timeoutMs`: a box that another window covers a moment after it came up
+// gives false. Runs this thread's messages while it waits.
+bool WaitUntilClickReaches(HWND control, DWORD settleMs = 1000, DWORD timeoutMs = 30000);
 // A key pressed and released.
 void PressKey(WORD key);
 // A key pressed and released while a modifier (VK_SHIFT, VK_MENU for Alt,

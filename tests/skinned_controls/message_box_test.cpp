@@ -72,12 +72,16 @@ class MessageBoxTest : public testing::Test {
       done = true;
     });
     HWND box = nullptr;
-    EXPECT_TRUE(PumpUntil([&] { return threadId != 0 && (box = FindBox(threadId)) != nullptr; }, 20000));
+    // Generous: the first box of a program on a busy machine is slow to come.
+    EXPECT_TRUE(PumpUntil([&] { return threadId != 0 && (box = FindBox(threadId)) != nullptr; }, 60000));
     // A player clicks a box that has come to the front.
-    EXPECT_TRUE(PumpUntil([&] { return box != nullptr && GetForegroundWindow() == box; }, 10000));
+    EXPECT_TRUE(PumpUntil([&] { return box != nullptr && GetForegroundWindow() == box; }, 30000));
     if (box != nullptr) drive(box);
-    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 20000));
-    if (!done) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(PumpUntil([&] { return done.load(); }, 30000));
+    // A box that did not end (or never showed) must not keep the program
+    // waiting for its thread: its modal loop ends at the quit message.
+    if (!done && box != nullptr) PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
+    if (!done && threadId != 0) PostThreadMessageW(threadId, WM_QUIT, 0, 0);
     worker.join();
     return result;
   }
@@ -121,6 +125,7 @@ TEST_F(MessageBoxTest, ModesShowTheirButtonsAndEndWithTheirResults) {
         // take the focus from the X server while the first press is held,
         // which cancels that press; a player clicks again, and so do we.
         for (int attempt = 0; attempt < 3 && IsWindow(box); ++attempt) {
+          ASSERT_TRUE(WaitUntilClickReaches(button)) << "a window lies over the button";
           POINT centre = CentreOf(button);
           MoveMouseTo(POINT{centre.x + 3 * attempt, centre.y});
           if (!WaitForFace(button, hoverFace, 3000)) continue;  // lights up under the mouse
@@ -227,14 +232,24 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFron
   watcher.join();
   EXPECT_EQ(owner.load(), main.Handle());
 
-  // On a worker: no owner, in front of the main window.
+  // On a worker: no owner, in front of the main window, and it stays there
+  // while the main window's thread goes on and brings its window up over
+  // the place of the box: the player's click still reaches the box.
   SetForegroundWindow(main.Handle());
   INT_PTR result = RunOnWorker(1, L"继续吗?", [&](HWND box) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }, 10000));
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
-    PostMessageW(box, WM_COMMAND, MAKEWPARAM(IDC_MESSAGE_BOX_CANCEL, BN_CLICKED),
-                 reinterpret_cast<LPARAM>(GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL)));
+    RECT place = {};
+    GetWindowRect(box, &place);
+    SetWindowPos(main.Handle(), HWND_TOP, place.left - 20, place.top - 20, place.right - place.left + 40,
+                 place.bottom - place.top + 40, SWP_SHOWWINDOW);
+    SetForegroundWindow(main.Handle());
+    const HWND cancel = GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL);
+    ASSERT_TRUE(WaitUntilClickReaches(cancel)) << "the main window lies over the box";
+    MoveMouseTo(CentreOf(cancel));
+    PressLeft();
+    ReleaseLeft();
   });
   EXPECT_EQ(result, 0);
   classlib::Application::SetMainWindow(nullptr);

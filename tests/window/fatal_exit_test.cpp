@@ -6,6 +6,7 @@
 // the end of the process and its exit code.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,22 @@ std::vector<std::wstring> ChildTexts(HWND window) {
   return texts;
 }
 
+// A window as a failure message names it: its class and title, and those
+// of its top-level window.
+std::string Describe(HWND window) {
+  if (window == nullptr) return "no window";
+  auto name = [](HWND w) {
+    wchar_t className[64] = {}, title[64] = {};
+    GetClassNameW(w, className, 64);
+    GetWindowTextW(w, title, 64);
+    char text[300] = {};
+    snprintf(text, sizeof(text), "%ls \"%ls\"", className, title);
+    return std::string(text);
+  };
+  const HWND root = GetAncestor(window, GA_ROOT);
+  return name(window) + (root != window ? " in " + name(root) : std::string());
+}
+
 // The child process in one mode, its box and its end.
 class ChildLauncher {
  public:
@@ -150,11 +167,15 @@ class ChildLauncher {
         std::chrono::milliseconds(kChildWaitMs));
     return box;
   }
-  // Clicks the button with that id in the box, as a player does.
+  // Clicks the button with that id in the box, as a player does, once the
+  // launcher's windows have had time to come up around the box: the click
+  // must reach the button, not a window lying over it.
   static void Click(HWND box, int buttonId) {
     HWND button = GetDlgItem(box, buttonId);
     ASSERT_NE(button, nullptr) << "no button " << buttonId;
     ASSERT_TRUE(MoveMouseTo(CentreOf(button)));
+    ASSERT_TRUE(WaitUntilClickReaches(button))
+        << "a window lies over the box's button: " << Describe(WindowFromPoint(CentreOf(button)));
     PressLeft();
     ReleaseLeft();
   }
@@ -173,46 +194,58 @@ class ChildLauncher {
   PROCESS_INFORMATION process_ = {};
 };
 
+// A fatal box comes up while the launcher's frame and main window are being
+// set up around it; it must stay above them, so that the player's click on
+// OK reaches it. Each case is played several times: a window that comes
+// over the box does so at a moment of its own.
+constexpr int kStartsPerCase = 3;
+
 // GDI+ creates an image object from the damaged picture and reports the
 // failure only when drawing, without a system error code: the box must not
 // say "the operation completed successfully", and the process must not end
 // as a success.
 TEST(FatalExit, AFramePictureThatDoesNotDecodeShowsAnErrorAndEndsWithItsCode) {
-  ChildLauncher child(L"picture");
-  ASSERT_TRUE(child.started());
-  const HWND box = child.WaitForBox(IDOK);
-  ASSERT_NE(box, nullptr) << "no message box";
-  wchar_t title[64] = {};
-  GetWindowTextW(box, title, 64);
-  EXPECT_STREQ(title, L"Brevanix");
-  const std::vector<std::wstring> texts = ChildTexts(box);
   const std::wstring expected = SystemErrorText(ERROR_INVALID_DATA);
   ASSERT_FALSE(expected.empty());
-  bool found = false;
-  for (const std::wstring& text : texts) {
-    EXPECT_NE(text, SystemErrorText(ERROR_SUCCESS)) << "the box reports a success";
-    found = found || text == expected;
+  for (int start = 1; start <= kStartsPerCase; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    ChildLauncher child(L"picture");
+    ASSERT_TRUE(child.started());
+    const HWND box = child.WaitForBox(IDOK);
+    ASSERT_NE(box, nullptr) << "no message box";
+    wchar_t title[64] = {};
+    GetWindowTextW(box, title, 64);
+    EXPECT_STREQ(title, L"Brevanix");
+    const std::vector<std::wstring> texts = ChildTexts(box);
+    bool found = false;
+    for (const std::wstring& text : texts) {
+      EXPECT_NE(text, SystemErrorText(ERROR_SUCCESS)) << "the box reports a success";
+      found = found || text == expected;
+    }
+    EXPECT_TRUE(found) << "the box does not name the damaged data";
+    ASSERT_NO_FATAL_FAILURE(ChildLauncher::Click(box, IDOK));
+    ASSERT_EQ(child.WaitForExit(), static_cast<DWORD>(ERROR_INVALID_DATA));
   }
-  EXPECT_TRUE(found) << "the box does not name the damaged data";
-  ChildLauncher::Click(box, IDOK);
-  EXPECT_EQ(child.WaitForExit(), static_cast<DWORD>(ERROR_INVALID_DATA));
 }
 
 // The refresher shows its box on its own thread while the launcher's UI
 // thread waits for that thread in a join: the box must come up and answer a
 // click, and the process must end, with no thread waiting on the other.
 TEST(FatalExit, AFailingZoneListRefreshShowsItsBoxAndEndsTheLauncher) {
-  ChildLauncher child(L"zone_list");
-  ASSERT_TRUE(child.started());
-  const HWND box = child.WaitForBox(kOneButtonOk);
-  ASSERT_NE(box, nullptr) << "no message box";
-  const std::vector<std::wstring> texts = ChildTexts(box);
   const std::wstring expected = kZoneInfoResultText[ZoneInfo_NoDigestFile];
-  bool found = false;
-  for (const std::wstring& text : texts) found = found || text == expected;
-  EXPECT_TRUE(found) << "the box does not say that the network is busy";
-  ChildLauncher::Click(box, kOneButtonOk);
-  EXPECT_EQ(child.WaitForExit(), 0u);
+  for (int start = 1; start <= kStartsPerCase; ++start) {
+    SCOPED_TRACE(testing::Message() << "start " << start);
+    ChildLauncher child(L"zone_list");
+    ASSERT_TRUE(child.started());
+    const HWND box = child.WaitForBox(kOneButtonOk);
+    ASSERT_NE(box, nullptr) << "no message box";
+    const std::vector<std::wstring> texts = ChildTexts(box);
+    bool found = false;
+    for (const std::wstring& text : texts) found = found || text == expected;
+    EXPECT_TRUE(found) << "the box does not say that the network is busy";
+    ASSERT_NO_FATAL_FAILURE(ChildLauncher::Click(box, kOneButtonOk));
+    ASSERT_EQ(child.WaitForExit(), 0u);
+  }
 }
 
 }  // namespace

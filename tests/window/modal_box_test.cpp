@@ -106,6 +106,14 @@ void ClickCentreOf(HWND control) {
   Click(control, rect.right / 2, rect.bottom / 2);
 }
 
+// A click on a button of a box, once the click is known to reach it: no
+// window of the launcher lies over the box.
+void ClickBoxButton(HWND box, int id) {
+  const HWND button = GetDlgItem(box, id);
+  ASSERT_TRUE(WaitUntilClickReaches(button)) << "a window lies over the box's button " << id;
+  ClickCentreOf(button);
+}
+
 class ModalBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -203,8 +211,11 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
   EXPECT_EQ(ShownBoxes(run.threadId()), std::vector<HWND>{box});
   EXPECT_EQ(g_runsStarted.load(), 1);
 
-  // The box's OK gives the windows back.
-  ClickCentreOf(GetDlgItem(box, IDC_MESSAGE_BOX_OK));
+  // The windows behind repaint while the box is up (as when the box is
+  // dragged over them): they stay behind it. The box's OK gives them back.
+  RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN);
+  ClickBoxButton(box, IDC_MESSAGE_BOX_OK);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
   EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowEnabled(frame); }));
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(GetDlgItem(main, IDC_MAIN_START_UPDATE)) != FALSE; }));

@@ -31,6 +31,12 @@ BOOL CBmpMessageBox::OnInitDialog() {
   SetWindowLongPtrW(Handle(), GWL_STYLE, (style & ~static_cast<LONG_PTR>(WS_CAPTION)) | WS_MINIMIZEBOX);
   SetWindowPos(Handle(), nullptr, 0, 0, 0, 0,
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  // Above every ordinary window, the launcher's own included. An owner
+  // alone does not keep a box up: a window of the family that paints for
+  // the first time while the box is shown (the main window while the frame
+  // is still being set up) was seen to come over it, and a box raised by a
+  // worker thread has no owner at all; a covered box takes no click.
+  SetWindowPos(Handle(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   title_.textColour = kWhite;
   SetWindowTextW(title_.Handle(), L"消息");
   dragAnywhere_ = true;

@@ -15,9 +15,14 @@
 // title "消息", a message and either one OK button (mode 0) or OK and Cancel
 // (mode 1); any other mode shows all three buttons. Construct one per
 // showing, on any thread; set the text and the mode, then DoModal: 1 for OK,
-// 0 for Cancel, 2 for Esc or a close request. Raised on the main window's
-// thread it is owned by the main window; on another thread it has no owner
-// and comes to the front.
+// 0 for Cancel, 2 for Esc or a close request. Raised on the thread of the
+// application's main window (the launcher's frame) it is owned by the
+// front-most window in use of that window's family (the main window, or a
+// dialog open over it such as the game settings): it lies above them all,
+// and they are disabled while it is up. On another thread (the update run's
+// question, the zone-list refresher's fatal message) it has no owner and
+// comes to the front. Either way it is topmost: no window of the launcher
+// can come over it.
 class CBmpMessageBox : public CBitmapDialog {
  public:
   enum { IDD = IDD_MESSAGE_BOX };

@@ -1,5 +1,7 @@
 #include "system_error_exit.h"
 
+#include "classlib/message_box.h"
+
 namespace {
 
 constexpr wchar_t kLowMemoryAdvice[] =
@@ -24,7 +26,9 @@ DWORD FailureCode(DWORD code) { return code != ERROR_SUCCESS ? code : ERROR_INTE
 void ShowSystemErrorAndExit(DWORD code) {
   code = FailureCode(code);
   const std::wstring text = SystemErrorText(code);
-  MessageBoxW(nullptr, text.c_str(), L"Brevanix", MB_OK);
+  // Above the launcher's windows, whichever is in front: without an owner
+  // the main window could come over the box and keep every click from it.
+  classlib::ShowMessageBox(text.c_str(), L"Brevanix", MB_OK);
   PostQuitMessage(static_cast<int>(code));
   ExitProcess(code);
 }

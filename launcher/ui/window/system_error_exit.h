@@ -15,6 +15,7 @@ std::wstring SystemErrorText(DWORD code);
 DWORD FailureCode(DWORD code);
 
 // Shows SystemErrorText(FailureCode(code)) in the system's message box (OK
-// button), posts the quit message and ends the process with that code, so a
-// failure never ends as a success.
+// button) above the launcher's windows (classlib::ShowMessageBox), posts the
+// quit message and ends the process with that code, so a failure never ends
+// as a success.
 [[noreturn]] void ShowSystemErrorAndExit(DWORD code);
