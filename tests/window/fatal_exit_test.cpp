@@ -145,6 +145,7 @@ class ChildLauncher {
     startup.cb = sizeof(startup);
     started_ = CreateProcessW(program, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                               &process_) != FALSE;
+    startError_ = started_ ? ERROR_SUCCESS : GetLastError();
     SetEnvironmentVariableW(kChildModeVariable, nullptr);
     if (started_) CloseHandle(process_.hThread);
   }
@@ -154,6 +155,7 @@ class ChildLauncher {
     CloseHandle(process_.hProcess);
   }
   bool started() const { return started_; }
+  DWORD startError() const { return startError_; }
 
   // The box the child shows, known by its OK button's id; none when the
   // child ended or never showed one.
@@ -191,6 +193,7 @@ class ChildLauncher {
 
  private:
   bool started_ = false;
+  DWORD startError_ = ERROR_SUCCESS;
   PROCESS_INFORMATION process_ = {};
 };
 
@@ -210,7 +213,7 @@ TEST(FatalExit, AFramePictureThatDoesNotDecodeShowsAnErrorAndEndsWithItsCode) {
   for (int start = 1; start <= kStartsPerCase; ++start) {
     SCOPED_TRACE(testing::Message() << "start " << start);
     ChildLauncher child(L"picture");
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.started()) << "CreateProcess failed with error " << child.startError();
     const HWND box = child.WaitForBox(IDOK);
     ASSERT_NE(box, nullptr) << "no message box";
     wchar_t title[64] = {};
@@ -236,7 +239,7 @@ TEST(FatalExit, AFailingZoneListRefreshShowsItsBoxAndEndsTheLauncher) {
   for (int start = 1; start <= kStartsPerCase; ++start) {
     SCOPED_TRACE(testing::Message() << "start " << start);
     ChildLauncher child(L"zone_list");
-    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(child.started()) << "CreateProcess failed with error " << child.startError();
     const HWND box = child.WaitForBox(kOneButtonOk);
     ASSERT_NE(box, nullptr) << "no message box";
     const std::vector<std::wstring> texts = ChildTexts(box);

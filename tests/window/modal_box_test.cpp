@@ -270,17 +270,28 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   const DWORD thread = run.threadId();
   const HWND startUpdate = GetDlgItem(main, IDC_MAIN_START_UPDATE);
 
-  // The player clicks the frame's picture above the main window: the keys
-  // go to the main window's controls from then on.
+  // The player comes from another window and clicks the frame's picture
+  // above the main window: the keys go to the main window's controls from
+  // then on. The focus already lies on one of them when the launcher comes
+  // up, so only the launcher's return to the foreground shows that the
+  // click has been handled; a click still on its way moves the focus while
+  // Tab is pressed below.
   RECT outer = {};
   GetWindowRect(frame, &outer);
+  const HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, outer.left,
+                                         outer.bottom + 20, 100, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  SetForegroundWindow(elsewhere);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == elsewhere; })) << "no other window came to the front";
   ASSERT_TRUE(MoveMouseTo(POINT{outer.left + 500, outer.top + 10}));
   PressLeft();
   ReleaseLeft();
   ASSERT_TRUE(WaitUntil([&] {
+    const HWND front = GetForegroundWindow();
     const HWND focus = FocusOf(thread);
-    return focus != nullptr && GetParent(focus) == main;
+    return (front == frame || front == main) && focus != nullptr && GetParent(focus) == main;
   })) << "the focus never reached the main window's controls";
+  DestroyWindow(elsewhere);
 
   // Tab goes round the tab stops and comes back to the start button;
   // Shift+Tab goes back one.
