@@ -230,6 +230,19 @@ TEST_F(FrameTest, WithoutThePictureItSaysSoAndRepaintsWithoutEnding) {
   SetLauncherMessageBoxHook(nullptr);
 }
 
+// A start that fails (here: the frame waited for never gets its picture)
+// still ends the frame's thread, so the test reports its failure instead of
+// waiting for the thread until the run's time-out.
+TEST_F(FrameTest, AFailedStartStillEndsTheFrame) {
+  UseProgramResources();
+  SetLauncherMessageBoxHook(&RecordBox);
+  EXPECT_FALSE(run_.Start(&MakePlainMainWindow, true, std::chrono::milliseconds(500)));
+  EXPECT_EQ(run_.mainWindow(), nullptr);
+  run_.End(0);
+  EXPECT_TRUE(run_.EndsWithin(std::chrono::milliseconds(0)));
+  SetLauncherMessageBoxHook(nullptr);
+}
+
 // A 32-bit DIB section of transparent black, bottom-up or top-down.
 HBITMAP BlackSection(int width, int height, bool bottomUp) {
   BITMAPINFO info = {};
