@@ -74,6 +74,12 @@ RECT WindowRect(HWND window) {
   return rect;
 }
 
+POINT CursorAt() {
+  POINT point = {};
+  GetCursorPos(&point);
+  return point;
+}
+
 void ExpectMainWindowInPlace(HWND frame, HWND main) {
   const RECT outer = WindowRect(frame);
   const RECT inner = WindowRect(main);
@@ -176,8 +182,18 @@ TEST_F(FrameTest, AMoveKeepsTheMainWindowInPlace) {
   // Held until the frame has followed the pointer, as a player releases the
   // button once the window is where they want it; on a busy machine a release
   // sent at once could end the move before its last step was taken.
-  EXPECT_TRUE(WaitUntil([&] { return WindowRect(frame).left == before.left + 60; }))
-      << WindowRect(frame).left;
+  // Under Xvfb the pointer was seen to go back to the step before the last
+  // after the last step had arrived (the X server's late report of an earlier
+  // placing of the pointer, read as a new move); the frame then stays there.
+  // A player whose pointer slipped moves it back where they want it.
+  const POINT end = {before.left + 560, before.top + 50};
+  EXPECT_TRUE(WaitUntil([&] {
+    const POINT now = CursorAt();
+    if (now.x != end.x || now.y != end.y) MoveMouseTo(end);
+    return WindowRect(frame).left == before.left + 60;
+  }))
+      << "frame at " << WindowRect(frame).left << "," << WindowRect(frame).top << ", cursor at " << CursorAt().x
+      << "," << CursorAt().y;
   ReleaseLeft();
   EXPECT_EQ(WindowRect(frame).top, before.top + 40);
   // The main window follows the frame's last move a moment later.
@@ -227,6 +243,19 @@ TEST_F(FrameTest, WithoutThePictureItSaysSoAndRepaintsWithoutEnding) {
   SendMessageW(frame, WM_PAINT, 0, 0);
   EXPECT_TRUE(IsWindow(frame));
   EXPECT_EQ(run_.End(4), 4);
+  SetLauncherMessageBoxHook(nullptr);
+}
+
+// A start that fails (here: the frame waited for never gets its picture)
+// still ends the frame's thread, so the test reports its failure instead of
+// waiting for the thread until the run's time-out.
+TEST_F(FrameTest, AFailedStartStillEndsTheFrame) {
+  UseProgramResources();
+  SetLauncherMessageBoxHook(&RecordBox);
+  EXPECT_FALSE(run_.Start(&MakePlainMainWindow, true, std::chrono::milliseconds(500)));
+  EXPECT_EQ(run_.mainWindow(), nullptr);
+  run_.End(0);
+  EXPECT_TRUE(run_.EndsWithin(std::chrono::milliseconds(0)));
   SetLauncherMessageBoxHook(nullptr);
 }
 

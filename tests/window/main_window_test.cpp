@@ -283,49 +283,51 @@ TEST_F(MainWindowTest, MoreThanAHundredServersAllListedOnlyTheFirstNinetyNinePro
 // The tree's first row as the X screen shows it: a long name ends before the
 // round-trip text, and the round-trip text shows whole inside the part of the
 // tree that is not covered by its scroll bar.
+//
+// The window that clips the tree starts empty and takes its size from a
+// message the scroll frame posts to itself, while the test's calls reach the
+// window's thread as sent messages, ahead of anything posted: on a busy
+// machine the first look can come before that layout. So every look reads
+// the layout again and judges only one that is complete.
 void ExpectFirstRowWhole(HWND main, COLORREF roundTripColour, const std::wstring& roundTripText, bool withBar) {
-  HWND tree = nullptr;
-  HWND clip = nullptr;
-  RECT row = {};
-  SIZE text = {};
-  if (withBar) {
-    // The frame shows its bar when it next looks at the tree's scroll state
-    // and then narrows the window that clips the tree.
-    ASSERT_TRUE(WaitUntil([&] {
-      bool laidOut = false;
-      OnWindowThread(main, [&] {
-        HWND treeWindow = g_mainWindow->serverTree().Handle();
-        HWND clipWindow = GetParent(treeWindow);
-        HWND bar = GetDlgItem(GetParent(clipWindow), SkScrollWnd::kVerticalBarId);
-        RECT clipRect = {};
-        RECT barRect = {};
-        GetWindowRect(clipWindow, &clipRect);
-        GetWindowRect(bar, &barRect);
-        laidOut = bar != nullptr && IsWindowVisible(bar) && clipRect.right <= barRect.left;
-      });
-      return laidOut;
-    })) << "the scroll bar never showed";
-  }
-  OnWindowThread(main, [&] {
-    RvServerTree& serverTree = g_mainWindow->serverTree();
-    tree = serverTree.Handle();
-    clip = GetParent(tree);
-    serverTree.GetItemRect(serverTree.GetFirstVisibleItem(), &row, false);
-    HDC dc = GetDC(tree);
-    HGDIOBJ previous = SelectObject(dc, serverTree.NameFont());
-    GetTextExtentPoint32W(dc, roundTripText.c_str(), static_cast<int>(roundTripText.size()), &text);
-    SelectObject(dc, previous);
-    ReleaseDC(tree, dc);
-    RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-  });
-  MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&row), 2);
-  RECT shown = {};
-  GetWindowRect(clip, &shown);
-  const RECT band = {row.left, row.top, shown.right + 20, row.bottom};  // with what lies right of it
+  struct Look {
+    RECT row = {};    // the first row, screen coordinates
+    RECT shown = {};  // the window that clips the tree, screen coordinates
+    SIZE text = {};
+    bool laidOut = false;
+  };
+  auto lookAtLayout = [&] {
+    Look look;
+    OnWindowThread(main, [&] {
+      RvServerTree& serverTree = g_mainWindow->serverTree();
+      const HWND tree = serverTree.Handle();
+      const HWND clip = GetParent(tree);
+      const HWND bar = GetDlgItem(GetParent(clip), SkScrollWnd::kVerticalBarId);
+      RECT barRect = {};
+      GetWindowRect(clip, &look.shown);
+      GetWindowRect(bar, &barRect);
+      const bool barShown = bar != nullptr && IsWindowVisible(bar);
+      // With the bar, the frame shows it when it next looks at the tree's
+      // scroll state and then narrows the clipping window left of it.
+      look.laidOut = !IsRectEmpty(&look.shown) && barShown == withBar &&
+                     (!withBar || look.shown.right <= barRect.left) &&
+                     serverTree.GetItemRect(serverTree.GetFirstVisibleItem(), &look.row, false);
+      MapWindowPoints(tree, nullptr, reinterpret_cast<POINT*>(&look.row), 2);
+      HDC dc = GetDC(tree);
+      HGDIOBJ previous = SelectObject(dc, serverTree.NameFont());
+      GetTextExtentPoint32W(dc, roundTripText.c_str(), static_cast<int>(roundTripText.size()), &look.text);
+      SelectObject(dc, previous);
+      ReleaseDC(tree, dc);
+      RedrawWindow(tree, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    });
+    return look;
+  };
   auto similar = [](COLORREF a, COLORREF b) {
     return std::abs(GetRValue(a) - GetRValue(b)) < 24 && std::abs(GetGValue(a) - GetGValue(b)) < 24 &&
            std::abs(GetBValue(a) - GetBValue(b)) < 24;
   };
+  Look look;
+  RECT band = {};
   Picture picture;
   int firstRoundTrip = -1;
   int lastRoundTrip = -1;
@@ -334,6 +336,9 @@ void ExpectFirstRowWhole(HWND main, COLORREF roundTripColour, const std::wstring
   // texts are there.
   WaitUntil(
       [&] {
+        look = lookAtLayout();
+        if (!look.laidOut) return false;
+        band = {look.row.left, look.row.top, look.shown.right + 20, look.row.bottom};  // with what lies right of it
         picture = CaptureXScreen(band);
         firstRoundTrip = lastRoundTrip = lastName = -1;
         for (int y = 0; y < picture.height; ++y) {
@@ -342,21 +347,22 @@ void ExpectFirstRowWhole(HWND main, COLORREF roundTripColour, const std::wstring
             if (similar(pixel, roundTripColour)) {
               if (firstRoundTrip < 0 || x < firstRoundTrip) firstRoundTrip = x;
               lastRoundTrip = std::max(lastRoundTrip, x);
-            } else if (similar(pixel, kServerNameColour) && band.left + x < shown.right) {  // not the bar's glyphs
+            } else if (similar(pixel, kServerNameColour) && band.left + x < look.shown.right) {  // not the bar's glyphs
               lastName = std::max(lastName, x);
             }
           }
         }
         return firstRoundTrip >= 0 && lastName >= 0;
-      },
-      std::chrono::milliseconds(5000));
+      });
+  ASSERT_TRUE(look.laidOut) << (withBar ? "the scroll bar never showed" : "the tree was never laid out");
   ASSERT_GT(picture.width, 0);
   SaveScreenshotPng(picture, L"server_tree_first_row.png");
-  ASSERT_GE(firstRoundTrip, 0) << "no round-trip text in the row";
+  ASSERT_GE(firstRoundTrip, 0) << "no round-trip text in the row (screen " << band.left << "," << band.top << " to "
+                               << band.right << "," << band.bottom << ")";
   EXPECT_GE(lastName, 0) << "no name in the row";
   EXPECT_LT(lastName, firstRoundTrip) << "the name runs into the round-trip text";
-  EXPECT_LT(band.left + lastRoundTrip, shown.right) << "the round-trip text runs under the scroll bar";
-  EXPECT_GE(lastRoundTrip - firstRoundTrip + 1, text.cx - 4) << "the round-trip text is cut";
+  EXPECT_LT(band.left + lastRoundTrip, look.shown.right) << "the round-trip text runs under the scroll bar";
+  EXPECT_GE(lastRoundTrip - firstRoundTrip + 1, look.text.cx - 4) << "the round-trip text is cut";
 }
 
 // A first server whose name has 5000 characters: the name is cut before the

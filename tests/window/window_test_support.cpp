@@ -83,7 +83,7 @@ FrameRun::~FrameRun() {
   if (thread_.joinable()) End(0);
 }
 
-bool FrameRun::Start(MainWindowFactory factory, bool expectPicture) {
+bool FrameRun::Start(MainWindowFactory factory, bool expectPicture, std::chrono::milliseconds limit) {
   thread_ = std::thread([this, factory] {
     threadId_.store(GetCurrentThreadId());
     CTransparentDlg frame(factory);
@@ -98,7 +98,7 @@ bool FrameRun::Start(MainWindowFactory factory, bool expectPicture) {
     GetWindowRect(frame_, &rect);
     return !expectPicture || (rect.right - rect.left == CTransparentDlg::kPictureWidth &&
                               rect.bottom - rect.top == CTransparentDlg::kPictureHeight);
-  });
+  }, limit);
   if (!shown || ended_.load() || frame_ == nullptr) return false;
   // The main window: the window of the thread that the frame owns.
   main_ = nullptr;
@@ -122,7 +122,17 @@ bool FrameRun::Start(MainWindowFactory factory, bool expectPicture) {
 
 INT_PTR FrameRun::End(INT_PTR result) {
   if (!thread_.joinable()) return result_.load();
-  if (main_ != nullptr) PostMessageW(main_, kEndFrameMessage, static_cast<WPARAM>(result), 0);
+  if (main_ != nullptr) {
+    PostMessageW(main_, kEndFrameMessage, static_cast<WPARAM>(result), 0);
+  } else {
+    // A start that failed found no main window to end the frame through:
+    // quit the thread's message loops instead, or the join below would wait
+    // forever and the test's failure would never be reported. The thread
+    // may not have its queue yet, so the request is repeated until it ends.
+    while (!WaitUntil([&] { return ended_.load(); }, std::chrono::milliseconds(100))) {
+      PostThreadMessageW(threadId_.load(), WM_QUIT, static_cast<WPARAM>(result), 0);
+    }
+  }
   thread_.join();
   return result_.load();
 }

@@ -33,8 +33,9 @@ class FrameRun {
  public:
   ~FrameRun();
   // Starts the frame and waits until it is on the screen with its main
-  // window. False when that did not happen in time.
-  bool Start(MainWindowFactory factory, bool expectPicture = true);
+  // window. False when that did not happen within `limit`; the frame is
+  // then still ended by End() or at the end of the run.
+  bool Start(MainWindowFactory factory, bool expectPicture = true, std::chrono::milliseconds limit = kWindowWait);
   // Ends the frame's modal loop with `result` (through the main window, as
   // the launcher's closing does) and waits for the thread; the modal result.
   INT_PTR End(INT_PTR result);
