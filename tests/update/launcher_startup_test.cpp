@@ -59,14 +59,14 @@ TEST(LauncherPaths, InstallRoot) {
     const wchar_t* programFolder;
     const wchar_t* root;
   } cases[] = {
-      {L"D:\\Game\\temp\\", L"D:\\Game\\"},
+      // A folder named "temp" is looked at on disk: launcher_temp_folder_test.
       {L"D:\\Game\\", L"D:\\Game\\"},
       {L"D:\\mytemp\\Game\\", L"D:\\mytemp\\Game\\"},
       {L"D:\\Game\\mytemp\\", L"D:\\Game\\mytemp\\"},
       {L"D:\\Game\\Temp\\", L"D:\\Game\\Temp\\"},
       {L"D:\\temp\\Game\\", L"D:\\temp\\Game\\"},
   };
-  for (const auto& c : cases) EXPECT_EQ(InstallRootFor(c.programFolder), c.root) << c.programFolder;
+  for (const auto& c : cases) EXPECT_EQ(InstallRootFor(c.programFolder, L"Brevanix.exe"), c.root) << c.programFolder;
 
   // This test program does not run from a "temp" folder: its own folder is
   // the root.
@@ -85,7 +85,7 @@ TEST(LauncherPaths, OwnProgram) {
   ASSERT_TRUE(GetExeDirectory(folder));
   EXPECT_EQ(name, L"launcher_startup_test.exe");
   EXPECT_EQ(folder.back(), L'\\');
-  EXPECT_EQ(folder + name, GetExePath(8192));
+  EXPECT_EQ(folder + name, GetExePath());
 }
 
 TEST(LauncherPaths, NameAndFolderParts) {
@@ -202,6 +202,10 @@ TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
     TempDir install(L"Game");
     const std::wstring folder = c.inTemp ? install / L"temp\\" : install.path();
     ASSERT_TRUE(CopyFromBuild(L"Brevanix.exe", folder));
+    // A copy in "temp" belongs to the installation whose launcher lies above.
+    if (c.inTemp) {
+      ASSERT_TRUE(CopyFromBuild(L"Brevanix.exe", install.path()));
+    }
     if (c.withLibrary) {
       ASSERT_TRUE(CopyFromBuild(L"Brevanix.dll", folder));
     }
