@@ -1,9 +1,8 @@
 // One launcher at a time and the hand-over into "temp", with the headless
 // launcher run as a player runs it: two quick starts, a copy started on its
-// own, a missing support file, files of others in "temp", a program path
-// longer than 260 characters, a hand-over that cannot be done, raising a
-// running launcher's window, and the command lines the launchers start each
-// other with.
+// own, a missing support file, files of others in "temp", a hand-over that
+// cannot be done, raising a running launcher's window, and the command lines
+// the launchers start each other with.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -21,7 +20,6 @@
 #include "resource_library.h"
 #include "resource_ids.h"
 #include "single_instance.h"
-#include "temp_dir.h"
 
 namespace {
 
@@ -123,36 +121,6 @@ TEST_F(LauncherInstanceTest, FilesOfOthersInTempStayAndTheCopyStillRuns) {
   EXPECT_EQ("read-only", ReadFileBytes(temp + L"kept.txt"));
   EXPECT_TRUE(ReadFileBytes(install.launcher()) == ReadFileBytes(install.copy()));
   SetFileAttributesW((temp + L"kept.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
-}
-
-// A copy in "temp" whose path is 260 characters long up to its own name
-// (those 260 end at "\\temp\\"): it finds its name, hands the start over to
-// the installation's launcher, and that launcher's copy runs.
-TEST_F(LauncherInstanceTest, AProgramPathLongerThan260CharactersGivesTheRightName) {
-  TempDir dir(L"long");
-  const std::size_t padding = 260 - dir.path().size() - std::wstring(L"\\temp\\").size();
-  ASSERT_LE(padding, 255u);
-  const std::wstring root = dir.path() + std::wstring(padding, L'g') + L"\\";
-  const std::wstring temp = root + L"temp\\";
-  ASSERT_EQ(260u, temp.size());
-  ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
-  for (const std::wstring& folder : {root, temp}) {
-    ASSERT_TRUE(CopyFileW((TestProgramFolder() + L"headless\\Brevanix.exe").c_str(), (folder + L"Brevanix.exe").c_str(),
-                          FALSE));
-    ASSERT_TRUE(CopyFileW((TestProgramFolder() + L"Brevanix.dll").c_str(), (folder + L"Brevanix.dll").c_str(), FALSE));
-  }
-
-  ASSERT_EQ(0, WaitAndClose(StartProgram(temp + L"Brevanix.exe", L""), 30000));
-  const bool shown = WaitForFrameWindows(1, 30000);
-  std::vector<std::wstring> log = LogLines(root + L"log\\chain.log");
-  const std::vector<std::wstring> last = LogLines(root + L"log\\AutoUpdate.log.1");
-  log.insert(log.end(), last.begin(), last.end());
-  EXPECT_TRUE(Contains(log, L"INFO:started in the installation's temp folder, handing over to " + root +
-                                L"Brevanix.exe"));
-  EXPECT_TRUE(shown) << "the installation's launcher did not take over";
-  EXPECT_EQ(1u, CountStarting(log, L"INFO:nupdate: 1"));
-  CloseAllLaunchers();
 }
 
 // The system box of a start that cannot go on; none after the time.

@@ -173,6 +173,30 @@ int RunProgram(const std::wstring& program, const std::wstring& arguments, const
   return static_cast<int>(code);
 }
 
+// A module whose path is 260 characters long up to its own name, those 260
+// ending at "\\temp\\" (Windows starts no program from such a path here,
+// so a library stands in; the program's path is read the same way): its
+// name and folder come from the whole path.
+TEST(LauncherPaths, APathLongerThan260CharactersGivesTheRightNameAndFolder) {
+  TempDir dir(L"long");
+  const std::size_t padding = 260 - dir.path().size() - std::wstring(L"\\temp\\").size();
+  ASSERT_LE(padding, 255u);
+  const std::wstring folder = dir.path() + std::wstring(padding, L'g') + L"\\temp\\";
+  ASSERT_EQ(260u, folder.size());
+  ASSERT_TRUE(CreateDirectoryW((dir.path() + std::wstring(padding, L'g')).c_str(), nullptr));
+  ASSERT_TRUE(CopyFromBuild(L"Brevanix.dll", folder));
+  HMODULE library = LoadLibraryW((folder + L"Brevanix.dll").c_str());
+  ASSERT_NE(nullptr, library) << GetLastError();
+  std::wstring name = L"unchanged";
+  std::wstring libraryFolder;
+  EXPECT_EQ(folder + L"Brevanix.dll", GetModulePath(library));
+  EXPECT_TRUE(GetModuleFileNamePart(library, name));
+  EXPECT_EQ(L"Brevanix.dll", name);
+  EXPECT_TRUE(GetModuleDirectory(library, libraryFolder));
+  EXPECT_EQ(folder, libraryFolder);
+  FreeLibrary(library);
+}
+
 TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
   const std::wstring copyStep = ThroughCodePage(L"INFO:启动Brevanix,准备复制本身到temp目录");
   const std::wstring argumentsStep = ThroughCodePage(L"INFO:检测Brevanix启动参数开始 ");

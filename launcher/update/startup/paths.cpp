@@ -59,26 +59,34 @@ bool GetInstallPath(const std::wstring& subPath, std::wstring& result) {
   return true;
 }
 
-std::wstring GetExePath() {
+std::wstring GetModulePath(HMODULE module) {
   // Read whole: a path cut at a limit gives the wrong name and folder (a cut
-  // that ends at "\temp\" left no name at all).
+  // that ends at "\\temp\\" left no name at all).
   for (DWORD size = MAX_PATH; size <= kLongestPath * 2; size *= 2) {
     std::vector<wchar_t> buffer(size, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), size);
+    const DWORD length = GetModuleFileNameW(module, buffer.data(), size);
     if (length == 0) return std::wstring();
     if (length < size) return std::wstring(buffer.data(), length);
   }
   return std::wstring();
 }
 
-bool GetExeFileName(std::wstring& name) {
+bool GetModuleFileNamePart(HMODULE module, std::wstring& name) {
   std::wstring found;
-  if (!SplitAtLastBackslash(GetExePath(), nullptr, &found) || found.empty()) return false;
+  if (!SplitAtLastBackslash(GetModulePath(module), nullptr, &found) || found.empty()) return false;
   name = found;
   return true;
 }
 
-bool GetExeDirectory(std::wstring& folder) { return SplitAtLastBackslash(GetExePath(), &folder, nullptr); }
+bool GetModuleDirectory(HMODULE module, std::wstring& folder) {
+  return SplitAtLastBackslash(GetModulePath(module), &folder, nullptr);
+}
+
+std::wstring GetExePath() { return GetModulePath(nullptr); }
+
+bool GetExeFileName(std::wstring& name) { return GetModuleFileNamePart(nullptr, name); }
+
+bool GetExeDirectory(std::wstring& folder) { return GetModuleDirectory(nullptr, folder); }
 
 bool GetFileNamePart(const std::wstring& path, std::wstring& name) {
   const std::wstring lookedAt = path.substr(0, kLookedAtLength);

@@ -1,6 +1,8 @@
 // Where the launcher finds its installation and its own files.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 // True when `folder` (with a trailing "\") holds an installation of the game:
@@ -18,15 +20,21 @@ bool GetInstallPath(const std::wstring& subPath, std::wstring& result);
 // "temp" that is an installation included, is itself the root.
 std::wstring InstallRootFor(const std::wstring& programFolder, const std::wstring& programName);
 
-// The running program's full path, however long it is (an empty text only
-// when the system cannot give it). The name and folder below are read from
-// it, so both always describe the same whole path.
+// The full path of a loaded module (none: the running program), however long
+// it is; an empty text only when the system cannot give it.
+std::wstring GetModulePath(HMODULE module);
+// Its file name: the text after the last "\". False when there is none (the
+// path's sole "\" is its first character, or the path ends in "\").
+bool GetModuleFileNamePart(HMODULE module, std::wstring& name);
+// Its folder with a trailing "\". False only when the path's sole "\" is
+// its first character.
+bool GetModuleDirectory(HMODULE module, std::wstring& folder);
+
+// The running program's full path, file name and folder, as above. All three
+// read the whole path, so the name and the folder always describe the same
+// program, whatever the path's length.
 std::wstring GetExePath();
-// The running program's file name. False when there is none (the path's
-// sole "\" is its first character, or the path ends in "\").
 bool GetExeFileName(std::wstring& name);
-// The running program's folder with a trailing "\". False only when the
-// path's sole "\" is its first character.
 bool GetExeDirectory(std::wstring& folder);
 
 // The text after the last "\" or "/", or the whole text. Only the first 259
