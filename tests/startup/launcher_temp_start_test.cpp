@@ -194,6 +194,16 @@ std::vector<std::wstring> SortedEntries(const std::wstring& folder) {
   return names;
 }
 
+// Clicks a system box's OK button as a player does: nothing lies above it.
+void ClickOk(HWND box) {
+  HWND ok = GetDlgItem(box, IDOK);
+  ASSERT_NE(nullptr, ok);
+  ASSERT_TRUE(MoveMouseTo(CentreOf(ok)));
+  ASSERT_TRUE(WaitUntilClickReaches(ok)) << "a window lies over the box's button";
+  PressLeft();
+  ReleaseLeft();
+}
+
 // The installation holds the release's files.
 void ExpectTheRelease(const std::wstring& install) {
   const std::wstring release = Environment(L"LAUNCHER_E2E_RELEASE");
@@ -201,8 +211,10 @@ void ExpectTheRelease(const std::wstring& install) {
                               L"res/謀略 包.pak", L"hashfile.ini"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(file)));
     const std::string published = ReadFileBytes(release + file);
+    const std::string installed = ReadFileBytes(install + file);
     EXPECT_FALSE(published.empty()) << "the release lacks the file";
-    EXPECT_EQ(published, ReadFileBytes(install + file));
+    EXPECT_TRUE(published == installed) << "not the release's file: " << installed.size() << " bytes of "
+                                        << published.size();
   }
 }
 
@@ -274,11 +286,11 @@ std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder, const
 }
 
 // A game installed in a folder named "temp" (X\temp\), below a folder that
-// holds another Brevanix.exe (X\Brevanix.exe). The player starts the game's
-// own launcher: it is that installation's, and updates it in place. Then
-// the launcher above is started directly: its "temp" is no copy of its own,
-// so it says so in a box and leaves it. No start deletes or changes a file
-// of the game installed in "temp", the player's own files included.
+// holds another Brevanix.exe (X\Brevanix.exe). The launcher above, started
+// directly: its "temp" is no copy of its own, so it says so in a box and
+// leaves it. Then the player starts the game's own launcher: it is that
+// installation's, and updates it in place. No start deletes or changes a
+// file of the game installed in "temp", the player's own files included.
 TEST(LauncherTempStart, AGameInstalledInAFolderNamedTempKeepsEveryFileOnEitherLaunchersStart) {
   const std::wstring work = Environment(L"LAUNCHER_E2E_WORK");
   ASSERT_FALSE(work.empty()) << "run through run_launcher_end_to_end.sh";
@@ -296,20 +308,6 @@ TEST(LauncherTempStart, AGameInstalledInAFolderNamedTempKeepsEveryFileOnEitherLa
   const std::map<std::wstring, std::string> before = FilesBelow(game);
   ASSERT_EQ(8u, before.size());
 
-  // The game's own launcher: its window is its copy's in the game's "temp".
-  PlayUpdateAndGameStart(game + L"Brevanix.exe", game + L"temp\\Brevanix.exe", game,
-                         L"launcher_temp_installation.png");
-  ExpectTheRelease(game);
-  EndProcessesBelow(game);  // the stand-in game
-  const std::map<std::wstring, std::string> updated = FilesBelow(game);
-  for (const auto& file : before) {
-    SCOPED_TRACE(Narrow(file.first));
-    ASSERT_EQ(1u, updated.count(file.first)) << "deleted";
-    if (file.first != L"local.ini") EXPECT_EQ(file.second, updated.at(file.first)) << "changed";
-  }
-  // Nothing was written beside the game, in the folder above.
-  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe", L"temp"}), SortedEntries(outer));
-
   // The launcher above, started directly: a box names the folder it leaves.
   ASSERT_NO_FATAL_FAILURE(StartAsPlayer(outer + L"Brevanix.exe"));
   HWND box = nullptr;
@@ -321,18 +319,38 @@ TEST(LauncherTempStart, AGameInstalledInAFolderNamedTempKeepsEveryFileOnEitherLa
         return box != nullptr || frame != nullptr;
       },
       kWindowWaitMs);
-  if (box == nullptr) EndProcessesBelow(outer);
-  ASSERT_NE(nullptr, box) << (frame != nullptr ? "the launcher above ran a copy in the game's folder" : "no box");
-  EXPECT_NE(std::wstring::npos, BoxText(box).find(game)) << "the box does not name the folder";
-  HWND ok = GetDlgItem(box, IDOK);
-  ASSERT_NE(nullptr, ok);
-  ASSERT_TRUE(MoveMouseTo(CentreOf(ok)));
-  ASSERT_TRUE(WaitUntilClickReaches(ok)) << "a window lies over the box's button";
-  PressLeft();
-  ReleaseLeft();
-  EXPECT_TRUE(WaitUntil([&] { return ProcessesBelow(outer).empty(); }, kWindowWaitMs)) << "the launcher did not end";
-  EndProcessesBelow(outer);
-  EXPECT_TRUE(updated == FilesBelow(game)) << "the launcher above changed the game's files";
+  if (box == nullptr) {
+    EndProcessesBelow(outer);
+    ADD_FAILURE() << (frame != nullptr ? "the launcher above ran a copy in the game's folder" : "no box");
+  } else {
+    EXPECT_NE(std::wstring::npos, BoxText(box).find(game)) << "the box does not name the folder";
+    EXPECT_NO_FATAL_FAILURE(ClickOk(box));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessesBelow(outer).empty(); }, kWindowWaitMs))
+        << "the launcher did not end";
+    EndProcessesBelow(outer);
+  }
+  EXPECT_TRUE(before == FilesBelow(game)) << "the launcher above changed the game's files";
+
+  // The game's own launcher: its window is its copy's in the game's "temp",
+  // and it updates the game, not the folder above.
+  const std::vector<std::wstring> besideTheGame = SortedEntries(outer);
+  PlayUpdateAndGameStart(game + L"Brevanix.exe", game + L"temp\\Brevanix.exe", game,
+                         L"launcher_temp_installation.png");
+  ExpectTheRelease(game);
+  EndProcessesBelow(game);  // the stand-in game
+  const std::map<std::wstring, std::string> updated = FilesBelow(game);
+  for (const auto& file : before) {
+    SCOPED_TRACE(Narrow(file.first));
+    if (updated.count(file.first) == 0) {
+      ADD_FAILURE() << "deleted";
+      continue;
+    }
+    // The launcher keeps the server chosen last in local.ini.
+    if (file.first != L"local.ini") {
+      EXPECT_TRUE(file.second == updated.at(file.first)) << "changed";
+    }
+  }
+  EXPECT_EQ(besideTheGame, SortedEntries(outer)) << "written beside the game";
 }
 
 }  // namespace
