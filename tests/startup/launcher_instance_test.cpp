@@ -1,7 +1,8 @@
 // One launcher at a time and the hand-over into "temp", with the headless
 // launcher run as a player runs it: two quick starts, a copy started on its
-// own, a missing support file, raising a running launcher's window, and the
-// command lines the launchers start each other with.
+// own, a missing support file, files of others in "temp", a hand-over that
+// cannot be done, raising a running launcher's window, and the command lines
+// the launchers start each other with.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <shellapi.h>
@@ -93,6 +94,75 @@ TEST_F(LauncherInstanceTest, PlayersArgumentsReachTheCopyUnchanged) {
   EXPECT_TRUE(Contains(log, L"INFO:filename: " + install.copy()));
   EXPECT_TRUE(Contains(log, L"INFO:nupdate: 1"));
   EXPECT_TRUE(Contains(log, ThroughCodePage(L"INFO:检测Brevanix启动参数开始 -xa b-backdownload")));
+}
+
+// "temp" holds files that are not the launcher's (a player's notes, a
+// folder, a read-only file) and a read-only copy of an earlier start: the
+// launcher copies itself over its own files, leaves the others as they are,
+// and its copy runs.
+TEST_F(LauncherInstanceTest, FilesOfOthersInTempStayAndTheCopyStillRuns) {
+  Installation install(L"Game");
+  const std::wstring temp = install.root() + L"temp\\";
+  ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW((temp + L"saves").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(temp + L"notes.txt", "mine"));
+  ASSERT_TRUE(WriteFileBytes(temp + L"saves\\slot1.dat", "a saved game"));
+  ASSERT_TRUE(WriteFileBytes(temp + L"kept.txt", "read-only"));
+  ASSERT_TRUE(SetFileAttributesW((temp + L"kept.txt").c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(WriteFileBytes(install.copy(), "an older copy"));
+  ASSERT_TRUE(SetFileAttributesW(install.copy().c_str(), FILE_ATTRIBUTE_READONLY));
+
+  ASSERT_EQ(0, WaitAndClose(StartProgram(install.launcher(), L""), 30000));
+  ASSERT_TRUE(WaitForFrameWindows(1, 30000)) << "the copy did not run";
+  EXPECT_TRUE(Contains(install.Log(), L"INFO:filename: " + install.copy()));
+  CloseAllLaunchers();
+  EXPECT_EQ("mine", ReadFileBytes(temp + L"notes.txt"));
+  EXPECT_EQ("a saved game", ReadFileBytes(temp + L"saves\\slot1.dat"));
+  EXPECT_EQ("read-only", ReadFileBytes(temp + L"kept.txt"));
+  EXPECT_TRUE(ReadFileBytes(install.launcher()) == ReadFileBytes(install.copy()));
+  SetFileAttributesW((temp + L"kept.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// The system box of a start that cannot go on; none after the time.
+HWND WaitForStartBox(DWORD timeoutMs) {
+  const DWORD begin = GetTickCount();
+  for (;;) {
+    HWND box = FindWindowW(L"#32770", L"Brevanix");
+    if (box != nullptr && IsWindowVisible(box)) return box;
+    if (GetTickCount() - begin > timeoutMs) return nullptr;
+    Sleep(50);
+  }
+}
+
+// The installation's launcher cannot be started and cannot be put back (a
+// folder has its name): the copy in "temp" says so in a box instead of
+// ending in silence, and writes nothing into "temp".
+TEST_F(LauncherInstanceTest, AHandOverThatCannotBeDoneShowsABox) {
+  Installation install(L"Game");
+  const std::wstring temp = install.root() + L"temp\\";
+  ASSERT_TRUE(CreateDirectoryW(temp.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileW(install.launcher().c_str(), install.copy().c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((install.root() + L"Brevanix.dll").c_str(), (temp + L"Brevanix.dll").c_str(), FALSE));
+  ASSERT_TRUE(DeleteFileW(install.launcher().c_str()));
+  ASSERT_TRUE(CreateDirectoryW(install.launcher().c_str(), nullptr));
+
+  HANDLE copy = StartProgram(install.copy(), L"");
+  ASSERT_NE(nullptr, copy);
+  const HWND box = WaitForStartBox(30000);
+  if (box == nullptr) CloseAllLaunchers();
+  ASSERT_NE(nullptr, box) << "no box";
+  wchar_t text[1024] = {};
+  GetDlgItemTextW(box, 0xFFFF, text, 1024);
+  EXPECT_NE(std::wstring::npos, std::wstring(text).find(install.launcher())) << "the box does not name the launcher";
+  SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  EXPECT_EQ(0, WaitAndClose(copy, 30000));
+  const std::vector<std::wstring> log = install.Log();
+  EXPECT_EQ(1u, CountStarting(log, L"ERROR:hand-over to the installation's launcher failed, sys error : "));
+  EXPECT_TRUE(FrameWindows().empty());
+  std::vector<std::wstring> inTemp = FolderEntries(temp);
+  std::sort(inTemp.begin(), inTemp.end());
+  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), inTemp);
+  RemoveDirectoryW(install.launcher().c_str());
 }
 
 ULONGLONG Ticks(const FILETIME& time) {

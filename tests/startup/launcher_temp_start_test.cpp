@@ -1,16 +1,23 @@
-// The real Brevanix.exe started as a taskbar pin of the running launcher (or
-// a double-click in "temp") starts it: temp\Brevanix.exe, the copy that an
-// earlier start left there, with no switch. The player presses the start
-// button with real input; the launcher must update the installation, start
-// its game and close, and "temp" must hold the launcher's copy alone. The
-// servers and the installation are those of the launcher's end-to-end test
-// (run_launcher_end_to_end.sh): the "chinese" release on the test build's
-// update hosts, an installation with temp\Brevanix.exe, the stand-in game and
-// local.ini naming server "Aster".
+// The real Brevanix.exe started from a folder named "temp", as a player
+// starts it (a taskbar pin of the running launcher, a double-click there),
+// played with real input. The servers and installations are those of the
+// launcher's end-to-end test (run_launcher_end_to_end.sh): the "chinese"
+// release on the test build's update hosts; installations with
+// temp\Brevanix.exe, the stand-in game and local.ini naming server "Aster".
+//   - The installation's copy in "temp": the launcher updates the
+//     installation, starts its game and closes; "temp" holds the launcher's
+//     copy alone.
+//   - The same where the installation's own launcher is missing or empty:
+//     the copy puts itself back there, and the installation is updated, not
+//     "temp".
+//   - A game installed in a folder named "temp" below another launcher:
+//     neither launcher deletes or changes a file of it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,7 @@ constexpr DWORD kUpdateWaitMs = 240000;
 constexpr int kStartUpdateButton = 1012;  // the main window's start-update button
 const wchar_t kFrameTitle[] = L"Varnholt";
 const wchar_t kMessageBoxTitle[] = L"\u6D88\u606F";  // "消息", the launcher's message box
+const wchar_t kStartBoxTitle[] = L"Brevanix";          // the system box of a start that cannot go on
 
 std::wstring Environment(const wchar_t* name) {
   wchar_t value[4096] = {};
@@ -90,25 +98,39 @@ bool WaitUntil(Condition condition, DWORD timeoutMs) {
 
 HWND LauncherBox() { return FindProgramWindow(L"Brevanix.exe", kMessageBoxTitle); }
 
-TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheGame) {
-  const std::wstring install = Environment(L"LAUNCHER_E2E_INSTALL");
-  const std::wstring release = Environment(L"LAUNCHER_E2E_RELEASE");
-  ASSERT_FALSE(install.empty() || release.empty()) << "run through run_launcher_end_to_end.sh";
-  const std::wstring temp = install + L"temp\\";
-  // The installation's own launcher, of which temp\ holds the copy.
-  ASSERT_TRUE(CopyFileW((temp + L"Brevanix.exe").c_str(), (install + L"Brevanix.exe").c_str(), FALSE));
-  ASSERT_TRUE(CopyFileW((temp + L"Brevanix.dll").c_str(), (install + L"Brevanix.dll").c_str(), FALSE));
+// The texts of a box's controls, joined.
+std::wstring BoxText(HWND box) {
+  std::wstring text;
+  EnumChildWindows(
+      box,
+      [](HWND child, LPARAM out) -> BOOL {
+        *reinterpret_cast<std::wstring*>(out) += WindowText(child);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&text));
+  return text;
+}
 
-  // The player's start of temp\Brevanix.exe, in that folder, with no switch.
-  const std::wstring program = temp + L"Brevanix.exe";
+// Starts the program as the player does: in its own folder, with no switch.
+void StartAsPlayer(const std::wstring& program) {
+  const std::wstring folder = program.substr(0, program.rfind(L'\\') + 1);
   std::wstring commandLine = L"\"" + program + L"\"";
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process = {};
-  ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
-                             &startup, &process));
+  ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                             folder.c_str(), &startup, &process));
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
+}
+
+// Plays a start of `program` to its end: the window comes up idle, from the
+// program `windowProgram`; the player presses the start button; the launcher
+// updates the installation `install`, starts its game and closes by itself,
+// with no message box.
+void PlayUpdateAndGameStart(const std::wstring& program, const std::wstring& windowProgram,
+                            const std::wstring& install, const wchar_t* screenshot) {
+  ASSERT_NO_FATAL_FAILURE(StartAsPlayer(program));
 
   // The window comes up idle, with the zone list loaded.
   HWND frame = nullptr;
@@ -116,24 +138,26 @@ TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheG
   HWND button = nullptr;
   const bool shown = WaitUntil(
       [&] {
-        if (LauncherBox() != nullptr) return true;
+        if (LauncherBox() != nullptr || FindProgramWindow(L"Brevanix.exe", kStartBoxTitle) != nullptr) return true;
         frame = FindProgramWindow(L"Brevanix.exe", kFrameTitle);
         main = frame != nullptr ? FindOwnedWindow(frame) : nullptr;
         button = main != nullptr ? GetDlgItem(main, kStartUpdateButton) : nullptr;
         return button != nullptr && IsWindowVisible(button);
       },
       kWindowWaitMs);
-  if (!shown || LauncherBox() != nullptr) EndProcessesBelow(install);
+  HWND box = LauncherBox() != nullptr ? LauncherBox() : FindProgramWindow(L"Brevanix.exe", kStartBoxTitle);
+  const std::wstring earlyBox = box != nullptr ? BoxText(box) : std::wstring();
+  if (!shown || box != nullptr) EndProcessesBelow(install);
   ASSERT_TRUE(shown) << "the launcher's window never showed";
-  ASSERT_EQ(nullptr, LauncherBox()) << "the launcher showed a message instead of its window";
-  // The window is the copy's in the installation's own "temp", no deeper.
+  ASSERT_EQ(nullptr, box) << "the launcher showed a message instead of its window: "
+                          << testing::PrintToString(earlyBox);
   DWORD windowProcess = 0;
   GetWindowThreadProcessId(frame, &windowProcess);
-  EXPECT_EQ(Narrow(program), Narrow(ProgramOf(windowProcess)));
+  EXPECT_EQ(Narrow(windowProgram), Narrow(ProgramOf(windowProcess)));
   RECT frameRect = {};
   GetWindowRect(frame, &frameRect);
   const Picture idle = CaptureXScreen(frameRect);
-  if (IsWindowVisible(frame)) SaveScreenshotPng(idle, L"launcher_temp_start.png");
+  if (IsWindowVisible(frame)) SaveScreenshotPng(idle, screenshot);
 
   // The start button, pressed as a player does: nothing lies above it.
   const POINT centre = CentreOf(button);
@@ -145,28 +169,15 @@ TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheG
 
   // It updates, starts the game and closes by itself; a message box would be
   // a failure (the update's or the game start's).
-  HWND box = nullptr;
+  const std::wstring windowFolder = windowProgram.substr(0, windowProgram.rfind(L'\\') + 1);
   const bool ended = WaitUntil(
       [&] {
         box = LauncherBox();
-        return box != nullptr || ProcessesBelow(install + L"temp\\").empty();
+        return box != nullptr || ProcessesBelow(windowFolder).empty();
       },
       kUpdateWaitMs);
-  std::wstring boxText;
-  if (box != nullptr) {
-    wchar_t text[512] = {};
-    EnumChildWindows(
-        box,
-        [](HWND child, LPARAM out) -> BOOL {
-          wchar_t part[256] = {};
-          GetWindowTextW(child, part, 256);
-          wcsncat(reinterpret_cast<wchar_t*>(out), part, 255 - wcslen(reinterpret_cast<wchar_t*>(out)));
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(text));
-    boxText = text;
-  }
-  EndProcessesBelow(install + L"temp\\");
+  const std::wstring boxText = box != nullptr ? BoxText(box) : std::wstring();
+  EndProcessesBelow(windowFolder);
   EXPECT_TRUE(ended) << "the launcher did not end";
   EXPECT_EQ(nullptr, box) << "a message box: " << testing::PrintToString(boxText);
 
@@ -174,17 +185,172 @@ TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheG
   if (ended && box == nullptr) WaitUntil([&] { return FileExists(record); }, kUpdateWaitMs);
   const std::string game = ReadFileBytes(record);
   EXPECT_NE(game.find("-updated -zone=Aster"), std::string::npos) << game;
+}
+
+// The names in a folder, in alphabetical order.
+std::vector<std::wstring> SortedEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names = FolderEntries(folder);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Clicks a system box's OK button as a player does: nothing lies above it.
+void ClickOk(HWND box) {
+  HWND ok = GetDlgItem(box, IDOK);
+  ASSERT_NE(nullptr, ok);
+  ASSERT_TRUE(MoveMouseTo(CentreOf(ok)));
+  ASSERT_TRUE(WaitUntilClickReaches(ok)) << "a window lies over the box's button";
+  PressLeft();
+  ReleaseLeft();
+}
+
+// The installation holds the release's files.
+void ExpectTheRelease(const std::wstring& install) {
+  const std::wstring release = Environment(L"LAUNCHER_E2E_RELEASE");
   for (const wchar_t* file : {L"data/a.dat", L"data/sub/b.dat", L"system/ro.ini", L"res/r1.pak", L"ui/誠意.png",
                               L"res/謀略 包.pak", L"hashfile.ini"}) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(file)));
     const std::string published = ReadFileBytes(release + file);
+    const std::string installed = ReadFileBytes(install + file);
     EXPECT_FALSE(published.empty()) << "the release lacks the file";
-    EXPECT_EQ(published, ReadFileBytes(install + file));
+    EXPECT_TRUE(published == installed) << "not the release's file: " << installed.size() << " bytes of "
+                                        << published.size();
   }
+}
+
+TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheGame) {
+  const std::wstring install = Environment(L"LAUNCHER_E2E_INSTALL");
+  ASSERT_FALSE(install.empty() || Environment(L"LAUNCHER_E2E_RELEASE").empty())
+      << "run through run_launcher_end_to_end.sh";
+  const std::wstring temp = install + L"temp\\";
+  // The installation's own launcher, of which temp\ holds the copy.
+  ASSERT_TRUE(CopyFileW((temp + L"Brevanix.exe").c_str(), (install + L"Brevanix.exe").c_str(), FALSE));
+  ASSERT_TRUE(CopyFileW((temp + L"Brevanix.dll").c_str(), (install + L"Brevanix.dll").c_str(), FALSE));
+
+  // The window is the copy's in the installation's own "temp", no deeper.
+  PlayUpdateAndGameStart(temp + L"Brevanix.exe", temp + L"Brevanix.exe", install, L"launcher_temp_start.png");
+  ExpectTheRelease(install);
   // "temp" holds the launcher's copy, nothing of the release, no "temp" of
   // its own.
-  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), FolderEntries(temp));
+  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
   EndProcessesBelow(install);
+}
+
+// The installation's launcher deleted (by hand, by a virus scanner) with its
+// resource library, or left empty: the copy in "temp" puts itself back there
+// and hands the start over, and the installation is updated, not "temp".
+TEST(LauncherTempStart, ACopyWhoseInstallationLauncherIsMissingOrEmptyPutsItBackAndUpdatesTheInstallation) {
+  const std::wstring work = Environment(L"LAUNCHER_E2E_WORK");
+  ASSERT_FALSE(work.empty()) << "run through run_launcher_end_to_end.sh";
+  const struct {
+    const wchar_t* folder;
+    bool empty;  // else missing
+  } cases[] = {{L"install-launcher-missing\\", false}, {L"install-launcher-empty\\", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Narrow(c.folder));
+    const std::wstring install = work + c.folder;
+    const std::wstring temp = install + L"temp\\";
+    const std::string copy = ReadFileBytes(temp + L"Brevanix.exe");
+    ASSERT_FALSE(copy.empty());
+    if (c.empty) {
+      ASSERT_TRUE(WriteFileBytes(install + L"Brevanix.exe", ""));
+      ASSERT_TRUE(CopyFileW((temp + L"Brevanix.dll").c_str(), (install + L"Brevanix.dll").c_str(), FALSE));
+    }
+    ASSERT_EQ(c.empty, FileExists(install + L"Brevanix.exe"));
+
+    // The installation's launcher takes over and runs its copy from "temp".
+    PlayUpdateAndGameStart(temp + L"Brevanix.exe", temp + L"Brevanix.exe", install,
+                           c.empty ? L"launcher_temp_start_empty.png" : L"launcher_temp_start_missing.png");
+    ExpectTheRelease(install);
+    EXPECT_TRUE(copy == ReadFileBytes(install + L"Brevanix.exe")) << "the launcher is not back in place";
+    EXPECT_EQ(ReadFileBytes(temp + L"Brevanix.dll"), ReadFileBytes(install + L"Brevanix.dll"));
+    EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
+    EndProcessesBelow(install);
+  }
+}
+
+// Every file below `folder` with its bytes, by path relative to it.
+std::map<std::wstring, std::string> FilesBelow(const std::wstring& folder, const std::wstring& relative = L"") {
+  std::map<std::wstring, std::string> files;
+  for (const std::wstring& name : FolderEntries(folder + relative)) {
+    const std::wstring path = relative + name;
+    const DWORD attributes = GetFileAttributesW((folder + path).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      const std::map<std::wstring, std::string> below = FilesBelow(folder, path + L"\\");
+      files.insert(below.begin(), below.end());
+    } else {
+      files[path] = ReadFileBytes(folder + path);
+    }
+  }
+  return files;
+}
+
+// A game installed in a folder named "temp" (X\temp\), below a folder that
+// holds another Brevanix.exe (X\Brevanix.exe). The launcher above, started
+// directly: its "temp" is no copy of its own, so it says so in a box and
+// leaves it. Then the player starts the game's own launcher: it is that
+// installation's, and updates it in place. No start deletes or changes a
+// file of the game installed in "temp", the player's own files included.
+TEST(LauncherTempStart, AGameInstalledInAFolderNamedTempKeepsEveryFileOnEitherLaunchersStart) {
+  const std::wstring work = Environment(L"LAUNCHER_E2E_WORK");
+  ASSERT_FALSE(work.empty()) << "run through run_launcher_end_to_end.sh";
+  const std::wstring outer = work + L"nested\\";
+  const std::wstring game = outer + L"temp\\";
+  // The game's own launcher and the launcher above, both from the copy that
+  // an earlier start of the game left in its "temp".
+  for (const wchar_t* file : {L"Brevanix.exe", L"Brevanix.dll"}) {
+    ASSERT_TRUE(CopyFileW((game + L"temp\\" + file).c_str(), (game + file).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW((game + L"temp\\" + file).c_str(), (outer + file).c_str(), FALSE));
+  }
+  ASSERT_TRUE(WriteFileBytes(game + L"userdata_notes.txt", "the player's own notes"));
+  ASSERT_TRUE(CreateDirectoryW((game + L"screenshots").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(game + L"screenshots\\first.bmp", "a picture"));
+  const std::map<std::wstring, std::string> before = FilesBelow(game);
+  ASSERT_EQ(8u, before.size());
+
+  // The launcher above, started directly: a box names the folder it leaves.
+  ASSERT_NO_FATAL_FAILURE(StartAsPlayer(outer + L"Brevanix.exe"));
+  HWND box = nullptr;
+  HWND frame = nullptr;
+  WaitUntil(
+      [&] {
+        box = FindProgramWindow(L"Brevanix.exe", kStartBoxTitle);
+        frame = FindProgramWindow(L"Brevanix.exe", kFrameTitle);
+        return box != nullptr || frame != nullptr;
+      },
+      kWindowWaitMs);
+  if (box == nullptr) {
+    EndProcessesBelow(outer);
+    ADD_FAILURE() << (frame != nullptr ? "the launcher above ran a copy in the game's folder" : "no box");
+  } else {
+    EXPECT_NE(std::wstring::npos, BoxText(box).find(game)) << "the box does not name the folder";
+    EXPECT_NO_FATAL_FAILURE(ClickOk(box));
+    EXPECT_TRUE(WaitUntil([&] { return ProcessesBelow(outer).empty(); }, kWindowWaitMs))
+        << "the launcher did not end";
+    EndProcessesBelow(outer);
+  }
+  EXPECT_TRUE(before == FilesBelow(game)) << "the launcher above changed the game's files";
+
+  // The game's own launcher: its window is its copy's in the game's "temp",
+  // and it updates the game, not the folder above.
+  const std::vector<std::wstring> besideTheGame = SortedEntries(outer);
+  PlayUpdateAndGameStart(game + L"Brevanix.exe", game + L"temp\\Brevanix.exe", game,
+                         L"launcher_temp_installation.png");
+  ExpectTheRelease(game);
+  EndProcessesBelow(game);  // the stand-in game
+  const std::map<std::wstring, std::string> updated = FilesBelow(game);
+  for (const auto& file : before) {
+    SCOPED_TRACE(Narrow(file.first));
+    if (updated.count(file.first) == 0) {
+      ADD_FAILURE() << "deleted";
+      continue;
+    }
+    // The launcher keeps the server chosen last in local.ini.
+    if (file.first != L"local.ini") {
+      EXPECT_TRUE(file.second == updated.at(file.first)) << "changed";
+    }
+  }
+  EXPECT_EQ(besideTheGame, SortedEntries(outer)) << "written beside the game";
 }
 
 }  // namespace

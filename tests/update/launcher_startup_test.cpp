@@ -59,14 +59,14 @@ TEST(LauncherPaths, InstallRoot) {
     const wchar_t* programFolder;
     const wchar_t* root;
   } cases[] = {
-      {L"D:\\Game\\temp\\", L"D:\\Game\\"},
+      // A folder named "temp" is looked at on disk: launcher_temp_folder_test.
       {L"D:\\Game\\", L"D:\\Game\\"},
       {L"D:\\mytemp\\Game\\", L"D:\\mytemp\\Game\\"},
       {L"D:\\Game\\mytemp\\", L"D:\\Game\\mytemp\\"},
       {L"D:\\Game\\Temp\\", L"D:\\Game\\Temp\\"},
       {L"D:\\temp\\Game\\", L"D:\\temp\\Game\\"},
   };
-  for (const auto& c : cases) EXPECT_EQ(InstallRootFor(c.programFolder), c.root) << c.programFolder;
+  for (const auto& c : cases) EXPECT_EQ(InstallRootFor(c.programFolder, L"Brevanix.exe"), c.root) << c.programFolder;
 
   // This test program does not run from a "temp" folder: its own folder is
   // the root.
@@ -85,7 +85,7 @@ TEST(LauncherPaths, OwnProgram) {
   ASSERT_TRUE(GetExeDirectory(folder));
   EXPECT_EQ(name, L"launcher_startup_test.exe");
   EXPECT_EQ(folder.back(), L'\\');
-  EXPECT_EQ(folder + name, GetExePath(8192));
+  EXPECT_EQ(folder + name, GetExePath());
 }
 
 TEST(LauncherPaths, NameAndFolderParts) {
@@ -173,6 +173,30 @@ int RunProgram(const std::wstring& program, const std::wstring& arguments, const
   return static_cast<int>(code);
 }
 
+// A module whose path is 260 characters long up to its own name, those 260
+// ending at "\\temp\\" (Windows starts no program from such a path here,
+// so a library stands in; the program's path is read the same way): its
+// name and folder come from the whole path.
+TEST(LauncherPaths, APathLongerThan260CharactersGivesTheRightNameAndFolder) {
+  TempDir dir(L"long");
+  const std::size_t padding = 260 - dir.path().size() - std::wstring(L"\\temp\\").size();
+  ASSERT_LE(padding, 255u);
+  const std::wstring folder = dir.path() + std::wstring(padding, L'g') + L"\\temp\\";
+  ASSERT_EQ(260u, folder.size());
+  ASSERT_TRUE(CreateDirectoryW((dir.path() + std::wstring(padding, L'g')).c_str(), nullptr));
+  ASSERT_TRUE(CopyFromBuild(L"Brevanix.dll", folder));
+  HMODULE library = LoadLibraryW((folder + L"Brevanix.dll").c_str());
+  ASSERT_NE(nullptr, library) << GetLastError();
+  std::wstring name = L"unchanged";
+  std::wstring libraryFolder;
+  EXPECT_EQ(folder + L"Brevanix.dll", GetModulePath(library));
+  EXPECT_TRUE(GetModuleFileNamePart(library, name));
+  EXPECT_EQ(L"Brevanix.dll", name);
+  EXPECT_TRUE(GetModuleDirectory(library, libraryFolder));
+  EXPECT_EQ(folder, libraryFolder);
+  FreeLibrary(library);
+}
+
 TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
   const std::wstring copyStep = ThroughCodePage(L"INFO:启动Brevanix,准备复制本身到temp目录");
   const std::wstring argumentsStep = ThroughCodePage(L"INFO:检测Brevanix启动参数开始 ");
@@ -202,6 +226,10 @@ TEST(LauncherProgram, StartsLogsAndEndsPerMode) {
     TempDir install(L"Game");
     const std::wstring folder = c.inTemp ? install / L"temp\\" : install.path();
     ASSERT_TRUE(CopyFromBuild(L"Brevanix.exe", folder));
+    // A copy in "temp" belongs to the installation whose launcher lies above.
+    if (c.inTemp) {
+      ASSERT_TRUE(CopyFromBuild(L"Brevanix.exe", install.path()));
+    }
     if (c.withLibrary) {
       ASSERT_TRUE(CopyFromBuild(L"Brevanix.dll", folder));
     }

@@ -10,8 +10,10 @@
 #   LAUNCHER_E2E_INSTALL  the installation (Windows path, trailing "\")
 #   LAUNCHER_E2E_RELEASE  the published files (Windows path, trailing "\")
 #   LAUNCHER_E2E_WORK     the folder of the further installations
-#                         install-trickle, install-tampered (each with the
-#                         stand-in game) and install-nogame (without it), of
+#                         install-trickle, install-tampered,
+#                         install-launcher-missing, install-launcher-empty
+#                         and nested\temp (each with the stand-in game) and
+#                         install-nogame (without it), of
 #                         the published releases (tree\release\SCENARIO)
 #                         and of the servers' document roots (serve\A to
 #                         serve\D, host links to tree\www\HOST\SCENARIO)
@@ -33,6 +35,9 @@ make_launcher_installation "$work/install"
 make_launcher_installation "$work/install-trickle"
 make_launcher_installation "$work/install-tampered"
 make_launcher_installation "$work/install-nogame" nogame
+make_launcher_installation "$work/install-launcher-missing"
+make_launcher_installation "$work/install-launcher-empty"
+make_launcher_installation "$work/nested/temp"
 
 export LAUNCHER_E2E_INSTALL="$(windows_path "$work/install")\\"
 export LAUNCHER_E2E_RELEASE="$(windows_path "$work/tree/release/chinese")\\"

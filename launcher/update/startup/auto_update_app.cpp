@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive_tool.h"
+#include "classlib/message_box.h"
 #include "command_line.h"
 #include "launcher_handover.h"
 #include "logger.h"
@@ -27,6 +28,21 @@ CAutoUpdateApp theApp;
 namespace {
 
 LauncherFrameRunner g_frameRunner = nullptr;
+
+// A start that cannot go on tells the player why: this process has no
+// window of its own yet, and without the box the start would just vanish.
+void ShowStartFailure(const std::wstring& text) {
+  classlib::ShowMessageBox(text.c_str(), L"Brevanix", MB_OK | MB_ICONERROR);
+}
+
+std::wstring TempNotUsableText(const std::wstring& temp) {
+  return L"启动器旁边的 temp 文件夹中装有其他文件（例如另一份游戏），启动器不会改动它，因此无法启动。\r\n"
+         L"请将该文件夹移走或改名后重试：\r\n" + temp;
+}
+
+std::wstring HandOverFailedText(const std::wstring& launcher) {
+  return L"无法启动游戏目录中的启动器，也无法将其修复，请重新安装游戏：\r\n" + launcher;
+}
 
 // The program's arguments, its own name first.
 std::vector<std::wstring> ProgramArguments() {
@@ -69,7 +85,7 @@ bool CAutoUpdateApp::InitInstance() {
   g_backDownload = commandLine.backDownload;
 
   LogInfo() << L"nupdate: " << g_startMode;
-  LogInfo() << L"filename: " << GetExePath(8192);
+  LogInfo() << L"filename: " << GetExePath();
 
   if (!AcquireSingleInstance()) return false;
 
@@ -83,7 +99,14 @@ bool CAutoUpdateApp::InitInstance() {
       if (!HandOverToInstallationLauncher(installationLauncher)) {
         LogError() << L"hand-over to the installation's launcher failed, sys error : "
                    << static_cast<std::uint32_t>(GetLastError());
+        ShowStartFailure(HandOverFailedText(installationLauncher));
       }
+      return false;
+    }
+    const std::wstring temp = LauncherTempFolder();
+    if (!IsLauncherTempUsable(temp)) {
+      LogError() << L"temp folder is not the launcher's own (an installation or a link), left as it is : " << temp;
+      ShowStartFailure(TempNotUsableText(temp));
       return false;
     }
     LogInfo() << L"启动Brevanix,准备复制本身到temp目录";
@@ -111,11 +134,13 @@ bool CAutoUpdateApp::InitInstance() {
     return false;
   }
 
-  const std::wstring programPath = GetExePath(MAX_PATH);
+  const std::wstring programPath = GetExePath();
   m_moduleDir = programPath.substr(0, programPath.rfind(L'\\'));
   // The copy runs in the installation's "temp" folder; a copy started
   // anywhere else takes its own folder as the installation.
-  m_installDir = InstallRootFor(m_moduleDir + L"\\");
+  std::wstring programName;
+  GetExeFileName(programName);
+  m_installDir = InstallRootFor(m_moduleDir + L"\\", programName);
 
   StartupWinsock();
   MarkSetupStep("GDI+ and Windows Sockets started");

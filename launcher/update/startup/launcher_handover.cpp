@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "command_line.h"
 #include "file_copy.h"
 #include "logger.h"
@@ -11,6 +13,7 @@
 #include "start_values.h"
 #include "update_control.h"
 #include "update_run_host.h"
+#include "whole_file_replace.h"
 
 const std::vector<TempCopyFile> kTempCopyFiles = {
     {L"Brevanix.dll", L"Brevanix.dll"},
@@ -24,6 +27,50 @@ constexpr DWORD kCreateTempPauseMs = 100;
 // is still ending (the start of "temp" itself that handed over to this one).
 constexpr DWORD kBusyCopyWaitMs = 15000;
 constexpr DWORD kBusyCopyPauseMs = 100;
+
+// What the system answers when the file to start is no program that runs
+// here: empty, cut, damaged, or gone since it was looked at.
+bool IsNotARunnableProgram(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_BAD_FORMAT:
+    case ERROR_INVALID_EXE_SIGNATURE:
+    case ERROR_EXE_MARKED_INVALID:
+    case ERROR_BAD_EXE_FORMAT:
+    case ERROR_EXE_MACHINE_TYPE_MISMATCH:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Missing, or an empty file where a program or library belongs.
+bool MissingOrEmpty(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return true;
+  return !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
+}
+
+// Puts this program back as the installation's launcher, each file in one
+// move as the self-replacement does: the program itself, and each support
+// file that is missing or empty there from the copy beside this program.
+// True when the launcher is in place; false with the thread's last error.
+bool PutBackInstallationLauncher(const std::wstring& launcher, const std::wstring& programPath) {
+  LogInfo() << L"the installation's launcher is missing or does not run, putting this copy back : " << launcher;
+  if (!CopyFileInOneMove(programPath, launcher)) return false;
+  const std::wstring root = launcher.substr(0, launcher.rfind(L'\\') + 1);
+  const std::wstring temp = programPath.substr(0, programPath.rfind(L'\\') + 1);
+  for (const TempCopyFile& file : kTempCopyFiles) {
+    const std::wstring installed = root + file.source;
+    if (MissingOrEmpty(installed) && !MissingOrEmpty(temp + file.target) &&
+        !CopyFileInOneMove(temp + file.target, installed)) {
+      LogError() << L"support file not put back : " << installed << L" sys error : "
+                 << static_cast<std::uint32_t>(GetLastError());
+    }
+  }
+  SetLastError(ERROR_SUCCESS);
+  return true;
+}
 
 // Starts `program` with the command line; the program is named as the one to
 // run, so nothing in its path can make the system pick another. The started
@@ -83,15 +130,33 @@ std::wstring OuterLauncherPath(const std::wstring& programPath, const std::wstri
   return removed ? path + name : programPath;
 }
 
+std::wstring LauncherTempFolder() {
+  std::wstring folder;
+  GetExeDirectory(folder);
+  return folder + L"temp\\";
+}
+
+bool IsLauncherTempUsable(const std::wstring& temp) {
+  std::wstring named = temp;
+  // Without its trailing "\": "link\" would name what the link points at.
+  while (named.size() > 1 && named.back() == L'\\') named.pop_back();
+  const DWORD attributes = GetFileAttributesW(named.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return true;
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return false;
+  return !HoldsInstallation(named + L"\\");
+}
+
 bool CopySelfToTempAndRun() {
   std::wstring name;
-  GetExeFileName(name);
-  const std::wstring programPath = GetExePath(8192);
-  const std::wstring folder = programPath.substr(0, programPath.rfind(name));
-  const std::wstring temp = folder + L"temp\\";
+  std::wstring folder;
+  if (!GetExeFileName(name) || !GetExeDirectory(folder)) return false;
+  const std::wstring temp = LauncherTempFolder();
   const std::wstring copy = temp + name;
 
-  if (PathExists(temp)) DeleteFolderRecursive(temp);
+  // "temp" is not emptied: what lies there beside the launcher's own files
+  // is not the launcher's to delete. Its files are copied over their old
+  // copies, and the copy writes nothing there (its installation is the
+  // folder above).
   bool ready = false;
   for (int attempt = 0; attempt < kCreateTempAttempts && !ready; ++attempt) {
     Sleep(kCreateTempPauseMs);
@@ -126,10 +191,8 @@ std::wstring InstallationLauncherAbove() {
   std::wstring name;
   std::wstring folder;
   if (!GetExeFileName(name) || !GetExeDirectory(folder)) return std::wstring();
-  const std::wstring root = InstallRootFor(folder);
-  if (root == folder) return std::wstring();
-  const std::wstring launcher = root + name;
-  return PathExists(launcher) ? launcher : std::wstring();
+  const std::wstring root = InstallRootFor(folder, name);
+  return root == folder ? std::wstring() : root + name;
 }
 
 bool HandOverToInstallationLauncher(const std::wstring& launcher) {
@@ -143,13 +206,26 @@ bool HandOverToInstallationLauncher(const std::wstring& launcher) {
     g_instanceMutex = nullptr;
   }
   const wchar_t* mode = g_startMode == StartMode_Restart ? L"-r Restart" : L"";
-  return StartProgram(launcher, LauncherCommandLineFor(launcher, mode, g_passThroughArgs));
+  const std::wstring commandLine = LauncherCommandLineFor(launcher, mode, g_passThroughArgs);
+  // A launcher deleted (by hand, by a virus scanner) or left empty or cut
+  // cannot take the start over, and this copy must not update "temp" in its
+  // place: it puts itself back as that launcher, and the update then brings
+  // the release's launcher where it is newer.
+  const std::wstring programPath = GetExePath();
+  bool putBack = false;
+  if (MissingOrEmpty(launcher)) {
+    if (!PutBackInstallationLauncher(launcher, programPath)) return false;
+    putBack = true;
+  }
+  if (StartProgram(launcher, commandLine)) return true;
+  if (putBack || !IsNotARunnableProgram(GetLastError())) return false;
+  return PutBackInstallationLauncher(launcher, programPath) && StartProgram(launcher, commandLine);
 }
 
 void RestartOuterLauncher(UpdateControl& control, IUpdateRunHost& host) {
   std::wstring name;
   GetExeFileName(name);
-  const std::wstring outer = OuterLauncherPath(GetExePath(8192), name);
+  const std::wstring outer = OuterLauncherPath(GetExePath(), name);
   LogInfo() << L"由于此次升级程序本身，所以需要重新启动外面的最新Brevanix.exe";
   if (!StartProgram(outer, LauncherCommandLineFor(outer, L"-r Restart", g_passThroughArgs))) {
     LogError() << L"重新启动外面的最新Brevanix.exe,失败";

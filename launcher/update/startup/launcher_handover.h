@@ -20,9 +20,19 @@ struct TempCopyFile {
 // runtime library travels with it.
 extern const std::vector<TempCopyFile> kTempCopyFiles;
 
-// Copies the running program and kTempCopyFiles into "temp" beside it (a
-// fresh folder each time) and starts the copy with "-c update" (mode 2:
-// "-u update") and the pass-through arguments. True when the copy started.
+// The folder the launcher copies itself into: "temp" beside the program,
+// with a trailing "\".
+std::wstring LauncherTempFolder();
+// Whether the launcher may put its copy into `temp`: true for a missing
+// folder and for one of its own; false for a folder that holds an
+// installation (a game installed in a folder named "temp") and for a link to
+// a folder elsewhere. Neither is the launcher's to write into.
+bool IsLauncherTempUsable(const std::wstring& temp);
+
+// Copies the running program and kTempCopyFiles into "temp" beside it, over
+// their copies of an earlier start, and starts the copy with "-c update"
+// (mode 2: "-u update") and the pass-through arguments. Nothing else in
+// "temp" is touched. True when the copy started.
 bool CopySelfToTempAndRun();
 
 // A start of the copy in an installation's "temp" folder itself (a taskbar
@@ -30,12 +40,15 @@ bool CopySelfToTempAndRun();
 // level deeper and take "temp" for the installation: the installation's own
 // launcher does the hand-over instead.
 // The installation's launcher (root and this program's name) when this
-// program runs from a folder that GetInstallPath takes for an installation's
-// "temp" and that launcher exists; empty otherwise, so an installation that
-// lies in a folder named "temp" still starts as before.
+// program runs in what InstallRootFor takes for an installation's "temp";
+// empty otherwise, so a game installed in a folder named "temp" starts as
+// any other.
 std::wstring InstallationLauncherAbove();
 // Starts that launcher as this one was started (mode 0 or 2, the same
-// pass-through arguments); this start then ends. True when it was started.
+// pass-through arguments); this start then ends. Where the launcher is
+// missing, empty or no program that runs, this program is first put back in
+// its place (and the support files that are missing or empty there beside
+// it). True when it was started; false with the thread's last error.
 bool HandOverToInstallationLauncher(const std::wstring& launcher);
 
 // The command line of a launcher started by another: the program in quotes,

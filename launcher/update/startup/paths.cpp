@@ -4,9 +4,13 @@
 
 #include <vector>
 
+#include "path_exists.h"
+
 namespace {
 
 constexpr std::size_t kLookedAtLength = 259;
+// The longest path the system has, in characters.
+constexpr DWORD kLongestPath = 32767;
 
 // Splits at the last "\"; `before` keeps it. False when it is the first character.
 bool SplitAtLastBackslash(const std::wstring& path, std::wstring* before, std::wstring* after) {
@@ -24,31 +28,65 @@ bool SplitAtLastBackslash(const std::wstring& path, std::wstring* before, std::w
 
 }  // namespace
 
-std::wstring InstallRootFor(const std::wstring& programFolder) {
+bool HoldsInstallation(const std::wstring& folder) {
+  const DWORD system = GetFileAttributesW((folder + L"System").c_str());
+  return (system != INVALID_FILE_ATTRIBUTES && (system & FILE_ATTRIBUTE_DIRECTORY)) ||
+         PathExists(folder + L"hashfile.ini") || PathExists(folder + L"local.ini");
+}
+
+std::wstring InstallRootFor(const std::wstring& programFolder, const std::wstring& programName) {
   static const std::wstring kCopyFolder = L"\\temp\\";
-  if (programFolder.size() >= kCopyFolder.size() &&
-      programFolder.compare(programFolder.size() - kCopyFolder.size(), kCopyFolder.size(), kCopyFolder) == 0) {
-    return programFolder.substr(0, programFolder.size() - kCopyFolder.size() + 1);
+  if (programFolder.size() < kCopyFolder.size() ||
+      programFolder.compare(programFolder.size() - kCopyFolder.size(), kCopyFolder.size(), kCopyFolder) != 0) {
+    return programFolder;
   }
-  return programFolder;
+  // A game installed in a folder that happens to be named "temp" is its own
+  // installation: taking the folder above for it would update, and hand the
+  // start over to, whatever lies there. Nor is a lone launcher in a "temp"
+  // folder a copy: the folder above must be an installation to be taken.
+  const std::wstring above = programFolder.substr(0, programFolder.size() - kCopyFolder.size() + 1);
+  if (HoldsInstallation(programFolder)) return programFolder;
+  if (!PathExists(above + programName) && !HoldsInstallation(above)) return programFolder;
+  return above;
 }
 
 bool GetInstallPath(const std::wstring& subPath, std::wstring& result) {
   std::wstring folder;
+  std::wstring name;
   GetExeDirectory(folder);
-  result = InstallRootFor(folder) + subPath;
+  GetExeFileName(name);
+  result = InstallRootFor(folder, name) + subPath;
   return true;
 }
 
-std::wstring GetExePath(std::size_t limit) {
-  std::vector<wchar_t> buffer(limit + 1, L'\0');
-  const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(limit));
-  return std::wstring(buffer.data(), length < limit ? length : limit);
+std::wstring GetModulePath(HMODULE module) {
+  // Read whole: a path cut at a limit gives the wrong name and folder (a cut
+  // that ends at "\\temp\\" left no name at all).
+  for (DWORD size = MAX_PATH; size <= kLongestPath * 2; size *= 2) {
+    std::vector<wchar_t> buffer(size, L'\0');
+    const DWORD length = GetModuleFileNameW(module, buffer.data(), size);
+    if (length == 0) return std::wstring();
+    if (length < size) return std::wstring(buffer.data(), length);
+  }
+  return std::wstring();
 }
 
-bool GetExeFileName(std::wstring& name) { return SplitAtLastBackslash(GetExePath(260), nullptr, &name); }
+bool GetModuleFileNamePart(HMODULE module, std::wstring& name) {
+  std::wstring found;
+  if (!SplitAtLastBackslash(GetModulePath(module), nullptr, &found) || found.empty()) return false;
+  name = found;
+  return true;
+}
 
-bool GetExeDirectory(std::wstring& folder) { return SplitAtLastBackslash(GetExePath(8192), &folder, nullptr); }
+bool GetModuleDirectory(HMODULE module, std::wstring& folder) {
+  return SplitAtLastBackslash(GetModulePath(module), &folder, nullptr);
+}
+
+std::wstring GetExePath() { return GetModulePath(nullptr); }
+
+bool GetExeFileName(std::wstring& name) { return GetModuleFileNamePart(nullptr, name); }
+
+bool GetExeDirectory(std::wstring& folder) { return GetModuleDirectory(nullptr, folder); }
 
 bool GetFileNamePart(const std::wstring& path, std::wstring& name) {
   const std::wstring lookedAt = path.substr(0, kLookedAtLength);
