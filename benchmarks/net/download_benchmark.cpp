@@ -116,8 +116,7 @@ int main(int argc, char** argv) {
   wchar_t temp[MAX_PATH];
   GetTempPathW(MAX_PATH, temp);
   const std::wstring folder = std::wstring(temp) + L"download_benchmark\\";
-  Measure("client", true, downloads,
-          [&](int i) { return DownloadOnce(url, folder + L"f" + std::to_wstring(i)); });
+  Measure("client", true, downloads, [&](int i) { return DownloadOnce(url, folder + L"f" + std::to_wstring(i)); });
   RemoveDirectoryW(folder.c_str());
   return 0;
 }

@@ -3,62 +3,25 @@
 #include <winsock2.h>
 
 #include <algorithm>
-#include <windows.h>
 
+#include "block_socket.h"
 #include "http_response.h"
 
 namespace {
 
 // The client's block, its pause after each body read and the receive
-// time-out the benchmark gives it.
+// and send time-outs the benchmark gives it.
 constexpr int kBlockBytes = 4096;
 constexpr DWORD kReadPauseMs = 10;
-constexpr DWORD kReceiveTimeoutMs = 10000;
-
-class Connection {
- public:
-  Connection() : m_socket(socket(AF_INET, SOCK_STREAM, 0)) {}
-  ~Connection() {
-    if (m_socket != INVALID_SOCKET) closesocket(m_socket);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
-
-  bool Open(std::uint16_t port) {
-    if (m_socket == INVALID_SOCKET) return false;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(m_socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) return false;
-    const DWORD timeout = kReceiveTimeoutMs;
-    return setsockopt(m_socket, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                      sizeof(timeout)) == 0;
-  }
-
-  bool SendAll(const std::string& bytes) {
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-      const int taken = send(m_socket, bytes.data() + sent, int(bytes.size() - sent), 0);
-      if (taken <= 0) return false;
-      sent += std::size_t(taken);
-    }
-    return true;
-  }
-
-  int Receive(char* buffer, int size) { return recv(m_socket, buffer, size, 0); }
-
- private:
-  SOCKET m_socket;
-};
+constexpr unsigned kTimeoutMs = 10000;
 
 // The reply header up to its empty line, read in blocks as the client reads
 // it (no pause); the body bytes that came with it are counted in *bodyBytes.
-bool ReadHeader(Connection* connection, std::string* header, std::int64_t* bodyBytes) {
+bool ReadHeader(CBlockSocket* socket, std::string* header, std::int64_t* bodyBytes) {
   char block[kBlockBytes];
   std::string received;
   for (;;) {
-    const int got = connection->Receive(block, kBlockBytes);
+    const int got = socket->Recv(block, kBlockBytes, kTimeoutMs);
     if (got <= 0) return false;
     received.append(block, std::size_t(got));
     const std::size_t end = received.find("\r\n\r\n");
@@ -87,12 +50,13 @@ std::int64_t BodyLength(const std::string& header) {
 }  // namespace
 
 std::int64_t ReadInClientShape(std::uint16_t port, const std::string& path) {
-  Connection connection;
+  CBlockSocket socket;
   const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nConnection: close\r\n\r\n";
   std::string header;
   std::int64_t received = 0;
-  if (!connection.Open(port) || !connection.SendAll(request) || !ReadHeader(&connection, &header, &received)) {
+  if (!socket.Create(AF_INET, SOCK_STREAM, 0) || !socket.Connect("127.0.0.1", port, kTimeoutMs) ||
+      socket.Send(request.data(), int(request.size()), kTimeoutMs) < 0 || !ReadHeader(&socket, &header, &received)) {
     return 0;
   }
   const std::int64_t length = BodyLength(header);
@@ -103,7 +67,7 @@ std::int64_t ReadInClientShape(std::uint16_t port, const std::string& path) {
   if (!pause) return 0;
   char block[kBlockBytes];
   while (received < length) {
-    const int got = connection.Receive(block, int(std::min<std::int64_t>(kBlockBytes, length - received)));
+    const int got = socket.Recv(block, int(std::min<std::int64_t>(kBlockBytes, length - received)), kTimeoutMs);
     if (got <= 0) break;
     received += got;
     WaitForSingleObject(pause, kReadPauseMs);

@@ -8,10 +8,11 @@
 #include <cstdint>
 #include <string>
 
-// Fetches path from 127.0.0.1:port with one plain GET and reads the body as
-// the client does: blocking receives of at most 4096 bytes under a 10 s
-// receive time-out, each followed by a 10 ms wait on an event that is never
-// set. Nothing is parsed beyond the body's length and nothing is stored.
+// Fetches path from 127.0.0.1:port with one plain GET on the client's
+// blocking socket and reads the body as the client does: receives of at most
+// 4096 bytes under a 10 s receive time-out, each followed by a 10 ms wait on
+// an event that is never set. None of the client's own work is done: nothing
+// is checked beyond the status and the body's length, nothing is stored.
 // Gives the body bytes read, 0 when the body did not arrive whole. Windows
 // Sockets must be started.
 std::int64_t ReadInClientShape(std::uint16_t port, const std::string& path);
