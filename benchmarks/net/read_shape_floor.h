@@ -1,9 +1,8 @@
 // The floor under the download client's CPU cost: its read shape alone.
 // Under Wine, a receive of 4096 bytes followed by a 10 ms wait on an event
-// costs about as much CPU per MiB as the client as a whole, and far more
-// than a native program with larger reads. So the client's CPU figure is
-// judged against this bare loop on the same file and server, not against
-// curl.
+// costs most of the CPU per MiB that the client spends, and far more than a
+// native program with larger reads. So the client's CPU figure is judged
+// against this bare loop on the same file and server, not against curl.
 #pragma once
 #include <cstdint>
 #include <string>

@@ -4,8 +4,8 @@
 # limit and its CPU time per MiB against the floor: a bare loop of the
 # client's read shape (4096-byte receives, each followed by a 10 ms wait on
 # an event) on the same file and server, run at the same time so both see
-# the same load. Under Wine that read shape sets the CPU cost. curl's CPU
-# time on the same file is printed for information only: a native Linux
+# the same load. Under Wine that read shape sets most of the CPU cost. curl's
+# CPU time on the same file is printed for information only: a native Linux
 # program is no peer of a Windows program under Wine.
 #   run_download_benchmark.sh [x86_64 build folder]
 # Takes about three minutes: the client and the floor are rate-bounded by
