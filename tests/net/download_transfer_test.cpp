@@ -644,23 +644,6 @@ TEST(DownloadTransfer, AFlakyLinkStillFinishesWithinTheBounds) {
   }
 }
 
-namespace {
-
-// Sends a reply header and then body bytes until the peer goes away or
-// `bodyBytes` are sent; adds what it sent to `sent`.
-void SendEndlessly(ServerConnection& connection, const std::string& header, std::int64_t bodyBytes,
-                   std::atomic<std::int64_t>& sent) {
-  if (!connection.Send(header)) return;
-  const std::string piece = PatternBytes(64 * 1024, 22);
-  for (std::int64_t left = bodyBytes; left > 0; left -= std::int64_t(piece.size())) {
-    const std::size_t size = std::size_t(std::min<std::int64_t>(left, std::int64_t(piece.size())));
-    if (!connection.Send(piece.substr(0, size))) return;
-    sent += std::int64_t(size);
-  }
-}
-
-}  // namespace
-
 TEST(DownloadTransfer, ASizeLimitRefusesALargerBodyAtOnceAndNeverHoldsMore) {
   // A download limited to 100000 bytes, into both sinks.
   const std::int32_t limit = 100000;
@@ -693,7 +676,7 @@ TEST(DownloadTransfer, ASizeLimitRefusesALargerBodyAtOnceAndNeverHoldsMore) {
     SCOPED_TRACE(c.name);
     std::atomic<std::int64_t> sent{0};
     const RequestHandler server = [&](ServerConnection& connection, const RecordedRequest&) {
-      SendEndlessly(connection, c.header, c.sent, sent);
+      sent += SendBodyUntilPeerLeaves(connection, c.header, c.sent);
     };
     for (const SinkRun& run : RunIntoBothSinks(server, settings)) {
       SCOPED_TRACE(run.sink);

@@ -647,11 +647,8 @@ TEST_F(UpdateRunTest, AServerFileBeyondItsCapFailsAtOnceAndTheNextRunSucceeds) {
   std::atomic<std::int64_t> sent{0};
   const FaultyReply huge = [&](ServerConnection& connection, int) {
     const std::int64_t declared = 300ll * 1024 * 1024;
-    if (!connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n")) return;
-    const std::string piece = PatternBytes(64 * 1024);
-    for (std::int64_t left = declared; left > 0 && connection.Send(piece); left -= std::int64_t(piece.size())) {
-      sent += std::int64_t(piece.size());
-    }
+    const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n";
+    sent += SendBodyUntilPeerLeaves(connection, header, declared);
   };
   const struct {
     const char* name;
