@@ -90,6 +90,8 @@ std::int32_t IDownload::Start(const std::wstring& url, Container* sink) {
   m_startTick = 0;
   m_connectFailures = m_receiveFailures = m_sendFailures = 0;
   m_lowSpeed.Begin(m_lowSpeedLimit, GetTickCount());
+  m_budget.Reset();
+  m_tooLarge = false;
   m_sink = sink;
   if (!m_stopEvent) m_stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   if (m_stopEvent) ResetEvent(m_stopEvent);
@@ -130,10 +132,22 @@ void IDownload::RunTransfer() {
   CheckRetry(Download());
 }
 
+bool IDownload::RefuseLength(std::int64_t length) {
+  if (m_sizeLimit <= 0 || length <= m_sizeLimit) return false;
+  m_tooLarge = true;
+  m_errorText = L"download refused , " + std::to_wstring(length) + L" bytes are more than the " +
+                std::to_wstring(m_sizeLimit) + L" bytes allowed for " + m_url.text;
+  return true;
+}
+
 bool IDownload::StoreBody(const char* data, std::int32_t count, std::int32_t* failure) {
   std::int32_t room = std::min(count, m_replyRemaining);
   if (m_expected >= 0) room = std::min(room, m_expected - m_received);
   if (room <= 0) return true;
+  if (RefuseLength(std::int64_t(m_received) + room)) {
+    *failure = Error_TooLarge;
+    return false;
+  }
   if (!m_sink || !m_sink->Write(data, room)) {
     const DWORD error = m_sink ? GetLastError() : ERROR_INVALID_HANDLE;
     *failure = IsDiskFull(error) ? Error_DiskSpace : Error_Incomplete;

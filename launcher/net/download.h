@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "body_budget.h"
 #include "download_result.h"
 #include "http_url.h"
 #include "low_speed_guard.h"
@@ -56,12 +57,17 @@ class IDownload {
   void SetTimeouts(std::uint32_t receiveMs, std::uint32_t connectMs, std::uint32_t sendMs);
   // How often a failed receive, connection or send is tried again. In the
   // body, the receive limit counts the broken reads since the body last got
-  // beyond the furthest byte it had reached.
+  // a progress step further (BodyBudget).
   void SetRetryLimits(std::uint32_t receive, std::uint32_t connect, std::uint32_t send);
   // Ends the download with Error_LowSpeed once the server sends less than
   // the limit asks; it holds across all requests and retries of the
   // download. None after construction.
   void SetLowSpeedLimit(const LowSpeedLimit& limit) { m_lowSpeedLimit = limit; }
+  // The largest body the download takes (0: no limit, as after
+  // construction). A reply that declares a larger one ends the download at
+  // once with Error_TooLarge, before any of its body is written, and no
+  // write ever takes the sink past the limit.
+  void SetSizeLimit(std::int32_t bytes) { m_sizeLimit = bytes; }
   // Where the free-space check asks (tests replace the system's answer).
   void SetFreeSpaceQuery(FreeSpaceQuery query) { m_freeSpaceQuery = query; }
 
@@ -89,6 +95,10 @@ class IDownload {
   bool ParseUrl(const std::wstring& url);
   bool Stopped() const;
   bool TooSlow() const { return m_lowSpeed.tooSlow(); }
+  bool TooLarge() const { return m_tooLarge; }
+  // True, with the error text set, when a body of `length` bytes is beyond
+  // the size limit.
+  bool RefuseLength(std::int64_t length);
   // Writes body bytes into the sink, never past the expected size or the
   // current reply's length, and counts them. On a failed write gives the
   // result: Error_DiskSpace for a full disk, else Error_Incomplete.
@@ -106,6 +116,10 @@ class IDownload {
   LowSpeedLimit m_lowSpeedLimit;
   // Runs from Start on: the probe's reads and then the transfer thread's.
   LowSpeedGuard m_lowSpeed;
+  // Bounds the attempts and bytes of a body that keeps breaking off.
+  BodyBudget m_budget;
+  std::int32_t m_sizeLimit = 0;
+  bool m_tooLarge = false;
   UrlParts m_url;
   std::atomic<std::uint32_t> m_startTick{0};
   std::atomic<std::int32_t> m_received{0};

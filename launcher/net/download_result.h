@@ -1,7 +1,7 @@
 // Result codes of a download. After a download has ended its last result is
 // one of Success_Download, Error_BadUrl, Error_Request, Error_CreateThread,
-// Error_BodyRequest, Error_Incomplete, Error_DiskSpace and Error_LowSpeed;
-// the others are recorded on the way.
+// Error_BodyRequest, Error_Incomplete, Error_DiskSpace, Error_LowSpeed and
+// Error_TooLarge; the others are recorded on the way.
 #pragma once
 
 #include <cstdint>
@@ -20,4 +20,5 @@ enum DownloadResult : std::int32_t {
   Error_Incomplete = 21,   // the body ended, failed or was stopped early
   Error_DiskSpace = 24,    // the disk is too full for the body
   Error_LowSpeed = 25,     // the server sent less than the low-speed limit asks
+  Error_TooLarge = 26,     // the body is larger than the download's size limit
 };

@@ -129,10 +129,14 @@ bool CImplHttpDownload::SendRequest(char* buffer, std::int32_t* length) {
     if (end == std::wstring::npos || end == 0) return false;
     bool redirect = false;
     if (!ParseResponse(header.substr(0, end), &redirect)) {
-      SetErrorText(L"parse response error , with request : " + request + L"\nwith response : " + header);
+      // A body beyond the size limit has its own error text.
+      if (!TooLarge()) {
+        SetErrorText(L"parse response error , with request : " + request + L"\nwith response : " + header);
+      }
       return false;
     }
     if (!redirect) {
+      m_budget.Take(count);
       *length = count;
       return true;
     }
@@ -162,6 +166,8 @@ bool CImplHttpDownload::ParseResponse(const std::wstring& block, bool* redirect)
     case ReplyAction::Body:
       break;
   }
+  // Refused before a byte of it is written or waited for.
+  if (RefuseLength(std::max(decision.resourceLength, decision.replyLength))) return false;
   if (decision.restart) {
     if (!m_sink || !m_sink->StartOver()) return false;
     m_received = 0;
@@ -178,7 +184,10 @@ std::int32_t CImplHttpDownload::RequestHeader() {
   std::int32_t count = kBlockBytes;
   const bool answered = SendRequest(buffer, &count);
   m_socket->Close();
-  if (!answered) return TooSlow() ? Error_LowSpeed : Error_Request;
+  if (!answered) {
+    if (TooLarge()) return Error_TooLarge;
+    return TooSlow() ? Error_LowSpeed : Error_Request;
+  }
   const std::int32_t length = m_contentLength;
   if (!m_sink || count < length || m_replyRemaining < length) return Continue_Download;
   std::int32_t failure = Error_Incomplete;
@@ -197,6 +206,7 @@ std::int32_t CImplHttpDownload::Download() {
 std::int32_t CImplHttpDownload::BodyRequestFailure() const {
   // A stop that cut the request short ends the body like any stop.
   if (Stopped()) return Error_Incomplete;
+  if (TooLarge()) return Error_TooLarge;
   return TooSlow() ? Error_LowSpeed : Error_BodyRequest;
 }
 
@@ -215,27 +225,34 @@ int CImplHttpDownload::Receive(char* buffer, std::int32_t size) {
 int CImplHttpDownload::ReadBodyPiece(char* buffer) {
   const std::int32_t size = std::min({kBlockBytes, m_expected - m_received, m_replyRemaining});
   if (size <= 0) return 0;
-  return Receive(buffer, size);
+  const int got = Receive(buffer, size);
+  m_budget.Take(got);
+  return got;
+}
+
+std::int32_t CImplHttpDownload::BudgetSpent() {
+  SetErrorText(L"download given up , " + std::to_wstring(m_budget.taken()) + L" bytes taken for a body of " +
+               std::to_wstring(m_expected.load()) + L" bytes from " + urlText());
+  return Error_Incomplete;
 }
 
 std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t count) {
   if (!m_sink) return Error_Incomplete;
+  // The receive failures count the broken reads since the body last got a
+  // progress step further (see BodyBudget). Bytes that only repeat what the
+  // body had, or take it only a little further, do not clear them; the bytes
+  // taken in all are bounded by the body's size.
+  m_budget.Begin(m_expected, m_received);
+  m_receiveFailures = 0;
   std::int32_t failure = Error_Incomplete;
   if (count > 0 && !StoreBody(first, count, &failure)) return failure;
-  // The receive failures count the broken reads since the body last went
-  // beyond the furthest byte it had reached. Bytes that only repeat what the
-  // body had (a server that answers the request for the rest with the whole
-  // body again and breaks off at the same point) do not clear them, so such
-  // a server ends the download within the receive retry limit.
-  std::int32_t furthest = m_received;
   const auto noteProgress = [&] {
-    if (m_received <= furthest) return;
-    furthest = m_received;
-    m_receiveFailures = 0;
+    if (m_budget.Advance(m_received)) m_receiveFailures = 0;
   };
-  m_receiveFailures = 0;
+  noteProgress();
   char buffer[kBlockBytes];
   while (m_received < m_expected) {
+    if (m_budget.Exhausted()) return BudgetSpent();
     int got = ReadBodyPiece(buffer);
     while (got <= 0) {
       if (TooSlow() && !Stopped()) return Error_LowSpeed;
@@ -249,6 +266,7 @@ std::int32_t CImplHttpDownload::ReceiveBody(const char* first, std::int32_t coun
       if (resumed > 0 && !StoreBody(buffer, resumed, &failure)) return failure;
       if (m_received >= m_expected) return Success_Download;
       noteProgress();
+      if (m_budget.Exhausted()) return BudgetSpent();
       got = ReadBodyPiece(buffer);
     }
     if (!StoreBody(buffer, got, &failure)) return failure;

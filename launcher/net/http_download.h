@@ -34,7 +34,8 @@ class CImplHttpDownload : public IDownload {
   bool SendAndReadHeader(char* buffer, std::int32_t* length, const std::wstring& request, std::wstring* header);
   // Takes one reply header (without its closing empty line).
   bool ParseResponse(const std::wstring& block, bool* redirect);
-  // The body loop, from the bytes that came with the header on.
+  // The body loop, from the bytes that came with the header on. It ends,
+  // failed, once the body's budget (BodyBudget) is spent.
   std::int32_t ReceiveBody(const char* first, std::int32_t count);
 
   const std::wstring& referer() const { return m_referer; }
@@ -51,6 +52,9 @@ class CImplHttpDownload : public IDownload {
   // Reads the next piece of the body: at most 4096 bytes, never past the
   // expected size or the current reply. 0 when nothing more may be read.
   int ReadBodyPiece(char* buffer);
+  // Ends a body that has taken all the bytes its size allows: the error text
+  // says so; gives Error_Incomplete.
+  std::int32_t BudgetSpent();
 
   CBlockSocket* m_socket = nullptr;
   IDownloadProxy* m_proxy = nullptr;

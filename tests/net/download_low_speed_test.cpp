@@ -114,12 +114,12 @@ TEST(DownloadLowSpeed, ServersBelowTheLimitEndTheDownloadWithLowSpeed) {
          connection.Stall(20000);
        },
        true},
-      // Each request moves the body on, so the retries never run out: only a
-      // limit over the whole download ends it.
-      {"every request gives a little after a pause", 12000,
+      // Each request moves the body on by a sixteenth of its size, a step of
+      // progress that clears the receive failures, so the retries never run
+      // out: only a limit over the whole download ends it.
+      {"every request gives a little after a pause", 1600,
        [](ServerConnection& connection, const RecordedRequest& request, const std::string& body,
-          const RequestHandler& files) {
-         if (request.index == 0) return files(connection, request);
+          const RequestHandler&) {
          connection.Stall(300);
          connection.Send(CutReply(body, request.rangeFirst, 100));
        },

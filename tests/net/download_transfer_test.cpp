@@ -419,10 +419,13 @@ struct SinkRun {
   std::int32_t result = 0;
   std::string received;
   std::size_t requests = 0;
+  std::int32_t started = 0;  // what Start returned
+  bool hadThread = false;
 };
 
 // One download into a memory sink (no path) or a file sink on `path`.
-SinkRun RunIntoSink(const RequestHandler& handler, const std::wstring& path) {
+SinkRun RunIntoSink(const RequestHandler& handler, const std::wstring& path,
+                    const DownloadSettings& settings = QuickResume()) {
   FaultHttpServer server(handler);
   std::unique_ptr<Container> sink;
   if (path.empty()) {
@@ -434,8 +437,9 @@ SinkRun RunIntoSink(const RequestHandler& handler, const std::wstring& path) {
   run.sink = path.empty() ? "memory" : "file";
   {
     CImplHttpDownload download;
-    PrepareDownload(download, QuickResume());
-    download.Start(LocalUrl(server.port(), L"/f.bin"), sink.get());
+    PrepareDownload(download, settings);
+    run.started = download.Start(LocalUrl(server.port(), L"/f.bin"), sink.get());
+    run.hadThread = download.transferThread() != nullptr;
     run.ended = !download.transferThread() || WaitForSingleObject(download.transferThread(), 60000) == WAIT_OBJECT_0;
     download.StopTransfer();
     download.ReleaseContainer();
@@ -452,11 +456,12 @@ SinkRun RunIntoSink(const RequestHandler& handler, const std::wstring& path) {
 }
 
 // The same download into both sinks at once, each from a server of its own.
-std::vector<SinkRun> RunIntoBothSinks(const RequestHandler& handler) {
+std::vector<SinkRun> RunIntoBothSinks(const RequestHandler& handler,
+                                      const DownloadSettings& settings = QuickResume()) {
   TempDir dir;
   std::vector<SinkRun> runs(2);
-  RunTogether({[&] { runs[0] = RunIntoSink(handler, L""); },
-               [&] { runs[1] = RunIntoSink(handler, dir / L"sub\\f.bin"); }});
+  RunTogether({[&] { runs[0] = RunIntoSink(handler, L"", settings); },
+               [&] { runs[1] = RunIntoSink(handler, dir / L"sub\\f.bin", settings); }});
   return runs;
 }
 
@@ -545,6 +550,149 @@ TEST(DownloadTransfer, AServerThatBreaksOffNowAndThenFinishesAsLongAsEachAttempt
       EXPECT_TRUE(run.received == body);
       EXPECT_GT(run.requests, 5u);
     }
+  }
+}
+
+namespace {
+
+// A server whose replies to /f.bin all break off: each is 200 with the whole
+// length (ranges ignored) and the first `sentBy(request index)` bytes of the
+// body. Counts the body bytes it sent.
+struct BreakingWholeBodyServer {
+  std::string body;
+  std::function<std::size_t(int)> sentBy;
+  std::shared_ptr<std::atomic<std::int64_t>> bodyBytes = std::make_shared<std::atomic<std::int64_t>>(0);
+
+  RequestHandler handler() const {
+    return [body = body, sentBy = sentBy, bodyBytes = bodyBytes](ServerConnection& connection,
+                                                                 const RecordedRequest& request) {
+      const std::size_t sent = std::min(sentBy(request.index), body.size());
+      *bodyBytes += std::int64_t(sent);
+      SendWholeBodyCut(connection, body, body.size(), sent);
+    };
+  }
+};
+
+}  // namespace
+
+TEST(DownloadTransfer, AServerThatCreepsForwardEndsWithinBoundedRequestsAndBytes) {
+  // Every reply starts the body again and breaks off a little later than the
+  // one before: each attempt passes the furthest byte reached. Small steps
+  // never add up to a real step of progress (a sixteenth of the size, here
+  // 36125 bytes), so they count against the receive retry limit (3); steps
+  // that do are ended by the bytes the size allows (four times the size and
+  // 64 KiB), long before the body is whole.
+  const std::size_t length = 578000;
+  const std::int64_t allowed = 4 * std::int64_t(length) + 64 * 1024;
+  struct Case {
+    const char* name;
+    std::size_t step;
+    std::size_t maxRequests;
+  } const cases[] = {
+      {"100 bytes further each time", 100, 5},
+      {"2000 bytes further each time", 2000, 5},
+      {"40000 bytes further each time", 40000, 14},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BreakingWholeBodyServer creeping;
+    creeping.body = PatternBytes(length, 20);
+    creeping.sentBy = [step = c.step](int index) { return 1000 + step * std::size_t(index); };
+    for (const SinkRun& run : RunIntoBothSinks(creeping.handler())) {
+      SCOPED_TRACE(run.sink);
+      ASSERT_TRUE(run.ended) << run.requests << " requests within a minute";
+      EXPECT_EQ(run.result, Error_Incomplete);
+      EXPECT_LE(run.requests, c.maxRequests);
+      // The sink holds the start of the body, never more than one reply.
+      EXPECT_TRUE(run.received == creeping.body.substr(0, run.received.size()));
+    }
+    // Both sinks' servers together: each download within what its size
+    // allows, and the last reply, which the server may have sent whole
+    // before the download let go of it.
+    EXPECT_LE(creeping.bodyBytes->load(), 2 * (allowed + std::int64_t(length)));
+  }
+}
+
+TEST(DownloadTransfer, AFlakyLinkStillFinishesWithinTheBounds) {
+  // A link that drops now and then, with the download's settings of the
+  // tests (receive retry limit 3).
+  const std::size_t length = 578000;
+  const std::string body = PatternBytes(length, 21);
+  struct Case {
+    const char* name;
+    RequestHandler server;
+  } const cases[] = {
+      {"ranges honoured, every reply breaks after 16 KiB",
+       [&](ServerConnection& connection, const RecordedRequest& request) {
+         if (request.index == 0) return SendWholeBodyCut(connection, body, length, 100);
+         const std::size_t first = std::size_t(request.rangeFirst);
+         SendPartCut(connection, body, first, length, first + 16 * 1024);
+       }},
+      {"ranges ignored, three breaks just before the end",
+       [&](ServerConnection& connection, const RecordedRequest& request) {
+         SendWholeBodyCut(connection, body, length, request.index <= 3 ? length - 1000 : length);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const SinkRun& run : RunIntoBothSinks(c.server)) {
+      SCOPED_TRACE(run.sink);
+      ASSERT_TRUE(run.ended);
+      EXPECT_EQ(run.result, Success_Download);
+      EXPECT_TRUE(run.received == body);
+    }
+  }
+}
+
+TEST(DownloadTransfer, ASizeLimitRefusesALargerBodyAtOnceAndNeverHoldsMore) {
+  // A download limited to 100000 bytes, into both sinks.
+  const std::int32_t limit = 100000;
+  const std::int64_t huge = 300ll * 1024 * 1024;
+  DownloadSettings settings = QuickResume();
+  settings.sizeLimit = limit;
+  const auto declaring = [](std::int64_t length) {
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+  };
+  struct Case {
+    const char* name;
+    std::string header;
+    std::int64_t sent;       // body bytes the server sends at most
+    std::int32_t result;
+    std::size_t kept;        // bytes the sink holds in the end
+  } const cases[] = {
+      {"declares 300 MiB", declaring(huge), huge, Error_TooLarge, 0},
+      {"declares one byte beyond the limit", declaring(limit + 1), limit + 1, Error_TooLarge, 0},
+      {"a range of a 300 MiB resource",
+       "HTTP/1.1 206 Partial Content\r\nContent-Length: 4096\r\nContent-Range: bytes 0-4095/" + std::to_string(huge) +
+           "\r\n\r\n",
+       4096, Error_TooLarge, 0},
+      {"declares the limit", declaring(limit), limit, Success_Download, std::size_t(limit)},
+      // Nothing beyond a declared length is ever taken, and a body without
+      // one is not taken at all.
+      {"declares 50000 bytes and sends 300 MiB", declaring(50000), huge, Success_Download, 50000},
+      {"no length, 300 MiB", "HTTP/1.1 200 OK\r\n\r\n", huge, Error_Request, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::int64_t> sent{0};
+    const RequestHandler server = [&](ServerConnection& connection, const RecordedRequest&) {
+      sent += SendBodyUntilPeerLeaves(connection, c.header, c.sent);
+    };
+    for (const SinkRun& run : RunIntoBothSinks(server, settings)) {
+      SCOPED_TRACE(run.sink);
+      ASSERT_TRUE(run.ended);
+      EXPECT_EQ(run.result, c.result);
+      EXPECT_EQ(run.received.size(), c.kept);
+      if (c.result != Success_Download) {
+        // Refused with the first reply: no transfer, no second request.
+        EXPECT_EQ(run.started, Error_Request);
+        EXPECT_FALSE(run.hadThread);
+        EXPECT_EQ(run.requests, 1u);
+      }
+    }
+    // What the servers got rid of before the downloads let go: their
+    // sockets' buffers, not the bodies.
+    EXPECT_LT(sent.load(), 2 * (16ll * 1024 * 1024));
   }
 }
 

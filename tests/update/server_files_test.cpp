@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "download_result.h"
 #include "file_bytes.h"
 #include "file_container.h"
+#include "hash_list.h"
 #include "memory_container.h"
+#include "profile_section.h"
+#include "server_file_caps.h"
 #include "server_files.h"
 #include "single_file_fetch.h"
 #include "update_control.h"
@@ -196,12 +200,12 @@ TEST_F(LoopbackServerTest, ProxySetGoesThroughTheProxyWithTheAbsoluteAddress) {
 TEST_F(LoopbackServerTest, FetchFileToStringJoinsBaseAndName) {
   Serve(L"zone1\\zone_info_sha1.xml", std::string("<sha1>0123ABCD</sha1>\0trailing", 30));
   std::wstring text;
-  ASSERT_TRUE(FetchFileToString(GetZoneListBaseUrl(0), L"zone_info_sha1.xml", text));
+  ASSERT_TRUE(FetchFileToString(GetZoneListBaseUrl(0), L"zone_info_sha1.xml", text, kZoneListDigestCap));
   EXPECT_EQ(L"<sha1>0123ABCD</sha1>", text);
   EXPECT_TRUE(Requested(Get("/zone1/zone_info_sha1.xml")));
 
   text = L"previous";
-  EXPECT_FALSE(FetchFileToString(GetZoneListBaseUrl(1), L"zone_info_sha1.xml", text));
+  EXPECT_FALSE(FetchFileToString(GetZoneListBaseUrl(1), L"zone_info_sha1.xml", text, kZoneListDigestCap));
   EXPECT_EQ(L"", text);
 }
 
@@ -257,6 +261,48 @@ TEST_F(LoopbackServerTest, VersionFileFailuresTouchNothing) {
     EXPECT_EQ(L"old res version", control_.GetLastResVersionNum());
     EXPECT_EQ(L"old hash", control_.GetHashFileHash());
   }
+}
+
+TEST_F(LoopbackServerTest, AVersionFileBeyondItsCapIsRefusedAtOnce) {
+  // Three elements padded with a comment to the cap, and to one byte more.
+  const std::string elements =
+      "<lastversionnum>v7</lastversionnum><lastresversionnum>r2</lastresversionnum><hashfilehash>0A1B</hashfilehash>";
+  for (const std::int32_t size : {kVersionFileCap, kVersionFileCap + 1}) {
+    SCOPED_TRACE(size);
+    SetUp();
+    Serve(L"upd3\\current_version.xml",
+          elements + "<!--" + std::string(std::size_t(size) - elements.size() - 7, ' ') + "-->");
+    std::wstring version = L"old version";
+    const bool refused = size > kVersionFileCap;
+    std::int32_t result = 0;
+    EXPECT_EQ(!refused, FetchCurrentVersion(3, version, control_, &result));
+    EXPECT_EQ(refused ? Error_TooLarge : Success_Download, result);
+    EXPECT_EQ(refused ? L"old version" : L"v7", control_.GetLastVersionNum());
+    EXPECT_EQ(refused ? L"old hash" : L"0A1B", control_.GetHashFileHash());
+  }
+}
+
+TEST_F(LoopbackServerTest, ADigestListOfTwoHundredThousandFilesArrivesWholeAndReads) {
+  // Paths as a game's are named, in code page 936.
+  std::string list = "[HASH]\r\n";
+  char line[160];
+  for (int i = 0; i < 200000; ++i) {
+    std::snprintf(line, sizeof line, "data/\xBD\xC7\xC9\xAB/\xD7\xB0\xB1\xB8/%s/item_%06d.dds=%08x%08x%08x%08x\r\n",
+                  i % 2 ? "\xCE\xE4\xC6\xF7" : "armor", i, i, i * 7, i * 13, i * 31);
+    list += line;
+  }
+  ASSERT_LT(list.size(), std::size_t(kDigestListCap));
+  Serve(L"upd1\\v3\\hashfile.ini", list);
+  const std::wstring target = www_ + L"fetched_hashfile.ini";
+  std::int32_t result;
+  {
+    FileContainer file(target);
+    result = HttpFetchCappedFile(&file, origin_ + L"/upd1/v3/hashfile.ini", kDigestListCap);
+    file.Close();
+  }
+  ASSERT_EQ(Success_Download, result);
+  EXPECT_TRUE(list == ReadFileBytes(target));
+  EXPECT_EQ(200000u, ParseHashListKeys(ReadProfileSection(target, kHashListSection)).size());
 }
 
 }  // namespace

@@ -13,10 +13,13 @@
 #include "file_bytes.h"
 #include "log_lines.h"
 #include "logger.h"
+#include "server_file_caps.h"
 #include "server_files.h"
+#include "sha1.h"
 #include "temp_dir.h"
 #include "update_status.h"
 #include "wnd_callback.h"
+#include "zone_list.h"
 #include "zone_info_refresher.h"
 
 namespace {
@@ -84,6 +87,15 @@ class ZoneInfoRefresherTest : public testing::Test {
     bases_[1] = second;
     for (std::size_t i = 0; i < kServerBaseCount; ++i) table_[i] = bases_[i].c_str();
     g_serverBaseUrls = table_;
+  }
+  // The SHA-1 of a file this test serves, as the digest file gives it.
+  std::wstring ServedSha1(wchar_t base, const std::wstring& name) const {
+    CSHA1 sha1;
+    sha1.HashFile((www_ + prefix_ + base + L"\\" + name).c_str());
+    sha1.Final();
+    wchar_t digest[41] = {};
+    sha1.GetHexDigest(digest);
+    return digest;
   }
   std::wstring Unreachable() const { return L"http://127.0.0.1:" + std::to_wstring(ClosedPort()) + L"/x/"; }
 
@@ -331,3 +343,60 @@ TEST(ZoneInfoDigestFile, LastPathComponent) {
 }
 
 }  // namespace
+
+// A zone list of `servers` servers in zones of 50, as publishers write them:
+// Chinese names, two update servers each.
+std::string ZoneListOf(std::size_t servers) {
+  std::string list = "<?xml version=\"1.0\" encoding=\"gb2312\"?>\r\n<ServerSection><ZoneList>\r\n";
+  for (std::size_t i = 0; i < servers; ++i) {
+    const std::string n = std::to_string(i + 1);
+    if (i % 50 == 0) list += "<Zone id=\"" + std::to_string(i / 50 + 1) + "\" name=\"\xB5\xE7\xD0\xC5\xC7\xF8\">\r\n";
+    list += "  <Server id=\"" + n + "\" name=\"\xB7\xFE\xCE\xF1\xC6\xF7" + n +
+            "\"><UpdateServerId>1</UpdateServerId><UpdateServerId>2</UpdateServerId><Ip>10.20." +
+            std::to_string(i / 250) + "." + std::to_string(i % 250) + "</Ip><Port>7101</Port><DumpServerIP>10.30.0.1"
+            "</DumpServerIP><DumpServerPort>21</DumpServerPort><DumpCurrentDir>/dump/server" + n +
+            "</DumpCurrentDir></Server>\r\n";
+    if (i % 50 == 49 || i + 1 == servers) list += "</Zone>\r\n";
+  }
+  return list + "</ZoneList></ServerSection>\r\n";
+}
+
+TEST_F(ZoneInfoRefresherTest, AListOfFiveThousandServersIsInstalledAndLoads) {
+  const std::string list = ZoneListOf(5000);
+  Serve(L'a', L"zone_info.xml", list);
+  ServeDigest(L'a', ServedSha1(L'a', L"zone_info.xml"));
+  EXPECT_EQ(ZoneInfo_Downloaded, Refresh());
+  EXPECT_TRUE(window_.messages.empty());
+  EXPECT_TRUE(ReadFileBytes(root_ + L"zone_info.xml") == list);
+  EXPECT_EQ(5000u, LoadZoneListFile(root_ + L"zone_info.xml").size());
+}
+
+TEST_F(ZoneInfoRefresherTest, FilesBeyondTheirCapsFailAtOnceAndKeepTheInstalledList) {
+  // Each is what its digest vouches for, padded with a comment one byte
+  // beyond its kind's cap: refused from its header on, never downloaded.
+  ASSERT_TRUE(WriteFileBytes(root_ + L"zone_info.xml", "old list"));
+  const auto padded = [](std::string text, std::int32_t cap) {
+    text += "<!--";
+    text.append(std::size_t(cap) + 1 - text.size() - 3, ' ');
+    return text + "-->";
+  };
+  // The list: its digest file names it, but it is too large.
+  const std::string list = padded(ZoneListOf(2), kZoneListCap);
+  Serve(L'a', L"zone_info.xml", list);
+  ServeDigest(L'a', ServedSha1(L'a', L"zone_info.xml"));
+  EXPECT_EQ(ZoneInfo_DownloadFailed, Refresh());
+  EXPECT_EQ("old list", ReadFileBytes(root_ + L"zone_info.xml"));
+  ASSERT_EQ(1u, window_.messages.size());
+  EXPECT_EQ(std::wstring(L"网络繁忙,请尝试重新启动游戏"), window_.messages[0]);
+
+  // The digest file, on both bases: none arrived.
+  window_.messages.clear();
+  for (const wchar_t base : {L'a', L'b'}) {
+    Serve(base, L"zone_info_sha1.xml",
+          padded("<?xml version=\"1.0\"?>\r\n<sha1>" + std::string(40, 'A') + "</sha1>\r\n", kZoneListDigestCap));
+  }
+  EXPECT_EQ(ZoneInfo_NoDigestFile, Refresh());
+  EXPECT_EQ("old list", ReadFileBytes(root_ + L"zone_info.xml"));
+  ASSERT_EQ(1u, window_.messages.size());
+  EXPECT_EQ(std::wstring(L"网络繁忙,请尝试重新启动游戏"), window_.messages[0]);
+}

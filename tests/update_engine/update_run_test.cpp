@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -560,22 +562,16 @@ TEST_F(UpdateRunTest, AFileNoServerDeliversFailsPassOneAndKeepsTheOldFile) {
 }
 
 // Serves what host A serves (fetched from it for each request), except that
-// every request for a path ending in `faulty` is answered with status 200 and
-// a package's whole length but never its whole body: half of it, or all of
-// it under a length 1000 bytes beyond it. Then the connection ends. (Such a
-// package never arrives whole, so its bytes need not unpack.)
-RequestHandler RepeatingServerForOnePackage(const std::string& faulty, bool halfBody) {
+// every request for a path ending in `faulty` gets `reply` instead, with the
+// number of such requests before it.
+using FaultyReply = std::function<void(ServerConnection&, int)>;
+RequestHandler ServerWithOneFaultyFile(const std::string& faulty, FaultyReply reply) {
   const std::uint16_t hostA = Servers().port(UpdateServers::A);
+  auto served = std::make_shared<std::atomic<int>>(0);
   return [=](ServerConnection& connection, const RecordedRequest& request) {
     const bool isFaulty = request.path.size() >= faulty.size() &&
                           request.path.compare(request.path.size() - faulty.size(), faulty.size(), faulty) == 0;
-    if (isFaulty) {
-      const std::string body = PatternBytes(64 * 1024);
-      const std::size_t declared = halfBody ? body.size() : body.size() + 1000;
-      connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" +
-                      body.substr(0, halfBody ? body.size() / 2 : body.size()));
-      return;
-    }
+    if (isFaulty) return reply(connection, (*served)++);
     MemoryContainer fetched;
     const std::wstring address =
         L"http://127.0.0.1:" + std::to_wstring(hostA) + std::wstring(request.path.begin(), request.path.end());
@@ -585,31 +581,104 @@ RequestHandler RepeatingServerForOnePackage(const std::string& faulty, bool half
   };
 }
 
+int RequestsFor(const FaultHttpServer& server, const std::string& path) {
+  int count = 0;
+  for (const RecordedRequest& request : server.requests()) count += request.path == path ? 1 : 0;
+  return count;
+}
+
+// Status 200 and a package's length `declared`, then the first `sent` bytes
+// of a body of `size` bytes, and the connection ends. (Such a package never
+// arrives whole, so its bytes need not unpack.)
+FaultyReply CutPackageReply(std::size_t size, std::size_t declared, std::function<std::size_t(int)> sent) {
+  return [=](ServerConnection& connection, int served) {
+    const std::string body = PatternBytes(size);
+    connection.Send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n" +
+                    body.substr(0, std::min(sent(served), size)));
+  };
+}
+
 TEST_F(UpdateRunTest, APackageWhoseServersRepeatThemselvesFailsTheRunAndTheNextRunSucceeds) {
+  const std::size_t half = 64 * 1024;
+  // As the package of 578000 bytes that was seen: every reply starts the body
+  // again and breaks off a little later than the one before.
+  const std::size_t creeping = 578000;
+  // From each of the two update servers: the probe, the body request and
+  // requests for the rest until the receive retry limit (ten) or the bytes
+  // that the package's size allows (four times the size and 64 KiB) run out.
   const struct {
     const char* name;
-    bool halfBody;
-  } cases[] = {{"half the body", true}, {"a length beyond the body", false}};
+    FaultyReply reply;
+    int requests;
+  } cases[] = {
+      // 4096 bytes of the probe and ten replies of 32 KiB.
+      {"half the body", CutPackageReply(half, half, [=](int) { return half / 2; }), 2 * 11},
+      // 4096 bytes of the probe and five replies of 64 KiB.
+      {"a length beyond the body", CutPackageReply(half, half + 1000, [=](int) { return half; }), 2 * 6},
+      {"creeping forward 100 bytes at a time",
+       CutPackageReply(creeping, creeping, [](int served) { return 1000 + 100 * std::size_t(served); }), 2 * 12},
+      {"creeping forward 1000 bytes at a time",
+       CutPackageReply(creeping, creeping, [](int served) { return 1000 + 1000 * std::size_t(served); }), 2 * 12},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     RemoveTree(g_installRoot);
     CreateDirectoryW(g_installRoot.c_str(), nullptr);
     MakeInstallation("happy");
-    FaultHttpServer repeating(RepeatingServerForOnePackage("/v2/data/sub/deep/c.bin", c.halfBody));
+    FaultHttpServer repeating(ServerWithOneFaultyFile("/v2/data/sub/deep/c.bin", c.reply));
     Servers().UseScenarioThrough("happy", repeating.port());
 
     EXPECT_EQ(kStatusFailed, Run({1, 2}).status);
-    // From each of the two update servers: the probe, the body request and
-    // ten requests for the rest (the receive retry limit), and no more.
-    int packageRequests = 0;
-    for (const RecordedRequest& request : repeating.requests()) {
-      if (request.path == "/happy/vokl_mini/exefile/v2/data/sub/deep/c.bin") ++packageRequests;
-    }
-    EXPECT_EQ(24, packageRequests);
+    EXPECT_EQ(c.requests, RequestsFor(repeating, "/happy/vokl_mini/exefile/v2/data/sub/deep/c.bin"));
     EXPECT_FALSE(FileExists(Local(L"data/sub/deep/c.bin")));
     ExpectNoPackagesLeft();
 
     // The next press, with servers that deliver, brings the update.
+    Servers().UseScenario("happy");
+    EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
+    ExpectInstalled("happy", kHappyFiles);
+    ExpectNoPackagesLeft();
+  }
+}
+
+TEST_F(UpdateRunTest, AServerFileBeyondItsCapFailsAtOnceAndTheNextRunSucceeds) {
+  // The file is declared 300 MiB long, and its bytes come for as long as
+  // the launcher reads.
+  std::atomic<std::int64_t> sent{0};
+  const FaultyReply huge = [&](ServerConnection& connection, int) {
+    const std::int64_t declared = 300ll * 1024 * 1024;
+    const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(declared) + "\r\n\r\n";
+    sent += SendBodyUntilPeerLeaves(connection, header, declared);
+  };
+  const struct {
+    const char* name;
+    const char* path;
+    std::int32_t status;
+    int requests;
+  } cases[] = {
+      // No server's version file or digest list: the update cannot begin.
+      {"the version file", "/happy/vokl_mini/exefile/current_version.xml", kStatusVersionNotOpen, 2},
+      {"the digest list", "/happy/vokl_mini/exefile/v2/hashfile.ini", kStatusVersionNotOpen, 2},
+      // Tried before the others and once more in pass 1, which then fails.
+      {"the resource list's package", "/happy/vokl_mini/exefile/v2/UpgradeResList.ini", kStatusFailed, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(g_installRoot);
+    CreateDirectoryW(g_installRoot.c_str(), nullptr);
+    MakeInstallation("happy");
+    sent = 0;
+    const std::string path = c.path;
+    FaultHttpServer oversized(ServerWithOneFaultyFile(path.substr(path.rfind("/exefile/") + 8), huge));
+    Servers().UseScenarioThrough("happy", oversized.port());
+
+    EXPECT_EQ(c.status, Run({1, 2}).status);
+    EXPECT_EQ(c.requests, RequestsFor(oversized, c.path));
+    // What each refused reply got rid of before the launcher let go: its
+    // socket's buffers, not the file.
+    EXPECT_LT(sent.load(), std::int64_t(c.requests) * 16 * 1024 * 1024);
+    ExpectNoPackagesLeft();
+
     Servers().UseScenario("happy");
     EXPECT_EQ(kStatusSucceeded, Run({1, 2}).status);
     ExpectInstalled("happy", kHappyFiles);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <string>
@@ -349,6 +350,58 @@ TEST(LauncherEndToEnd, AfterAFailedUpdateAnotherServerCanBeChosenAndUpdatesTheIn
   EXPECT_EQ(game.find("-resurl1="), std::string::npos) << game;
   ExpectInstalled(install, "tampered");
   ServeRelease("chinese");
+}
+
+// The servers' access log lines for `address` from byte `from` of the log on:
+// each line's body bytes sent.
+std::vector<long long> BytesSentFor(const std::string& address, std::size_t from) {
+  const std::string log = ReadFileBytes(Work() + L"access.log");
+  std::vector<long long> sent;
+  std::size_t at = std::min(from, log.size());
+  while (at < log.size()) {
+    std::size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(at, end - at);
+    if (line.find(address + " ") != std::string::npos) {
+      sent.push_back(std::atoll(line.c_str() + line.rfind(' ') + 1));
+    }
+    at = end + 1;
+  }
+  return sent;
+}
+
+TEST(LauncherEndToEnd, AnOversizedVersionFileGivesItsBoxAtOnceAndTheNextPressUpdates) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  // Both update servers of "Aster" answer current_version.xml with 300 MiB.
+  ASSERT_TRUE(ServeRelease("oversize"));
+  const std::wstring install = Work() + L"install-oversize\\";
+  const std::size_t logMark = ReadFileBytes(Work() + L"access.log").size();
+  LauncherPlay play(install);
+  ASSERT_TRUE(play.Start()) << "the launcher's window never showed";
+  const DWORD begin = GetTickCount();
+
+  // No server's version file is taken, and the installation has no digest
+  // list of its own: the version is not open. The box comes within seconds,
+  // where reading the bodies took minutes.
+  ASSERT_EQ(play.AnswerBox(), std::wstring(UpdateStatusText(3)));
+  EXPECT_LT(GetTickCount() - begin, 60000u) << "the box came late";
+  play.ExpectIdle();
+  // One request to each server, which sent hardly more than its sockets'
+  // buffers hold before the launcher let go: not the file.
+  const std::string version = "/vokl_mini/exefile/current_version.xml";
+  std::vector<long long> sent;
+  EXPECT_TRUE(WaitUntil([&] { return (sent = BytesSentFor(version, logMark)).size() >= 2; }, kReactionWait));
+  EXPECT_EQ(sent.size(), 2u);
+  for (const long long bytes : sent) EXPECT_LT(bytes, 16ll * 1024 * 1024);
+
+  // The servers are sound again: the next press updates and starts the game.
+  ASSERT_TRUE(ServeRelease("chinese"));
+  ASSERT_TRUE(play.PressStartUpdate());
+  DWORD code = 1;
+  ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(GameRecord(install).find("-updated -zone=Aster -host=127.0.0.1:7101"), std::string::npos);
+  ExpectInstalled(install, "chinese");
 }
 
 TEST(LauncherEndToEnd, AGameThatCannotStartLeavesTheWindowIdle) {

@@ -12,7 +12,8 @@
 #       each host holds the file "served_release" with the SCENARIO's name,
 #       so that a client sees which release is served. The game packages of
 #       the "trickle" tree are sent at 32 bytes a second, far below the
-#       downloads' low-speed limit.
+#       downloads' low-speed limit. Every request is logged to
+#       $work/access.log as its address, status and body bytes sent.
 # The zone list has two zones; server "Aster" (zone 1, id 11) updates from
 # ids 1 and 2, server "Birch" (zone 2, id 21) from id 2.
 
@@ -51,7 +52,7 @@ XML
   for host in A B C D; do ln -sfn "$tree/www/$host/${scenarios[0]}" "$work/serve/$host"; done
   # nginx follows a root's link at each request; the trickle goes by the
   # folder that the link points to.
-  start_nginx --location '~ ^/vokl_mini/exefile/[^/]+/data/ { if ($realpath_root ~ "/trickle$") { limit_rate 32; } }' \
+  start_nginx --access-log "$work/access.log" '$request_uri $status $body_bytes_sent' --location '~ ^/vokl_mini/exefile/[^/]+/data/ { if ($realpath_root ~ "/trickle$") { limit_rate 32; } }' \
     "${ports[0]}" "$work/serve/A" "${ports[1]}" "$work/serve/B" \
     "${ports[2]}" "$work/serve/C" "${ports[3]}" "$work/serve/D"
 }

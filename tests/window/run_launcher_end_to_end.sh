@@ -10,14 +10,15 @@
 #   LAUNCHER_E2E_INSTALL  the installation (Windows path, trailing "\")
 #   LAUNCHER_E2E_RELEASE  the published files (Windows path, trailing "\")
 #   LAUNCHER_E2E_WORK     the folder of the further installations
-#                         install-trickle, install-tampered,
+#                         install-trickle, install-tampered, install-oversize,
 #                         install-launcher-missing, install-launcher-empty
 #                         and nested\temp (each with the stand-in game) and
-#                         install-nogame (without it), of
-#                         the published releases (tree\release\SCENARIO)
-#                         and of the servers' document roots (serve\A to
-#                         serve\D, host links to tree\www\HOST\SCENARIO)
-#                         (Windows path, trailing "\")
+#                         install-nogame (without it), of the published
+#                         releases (tree\release\SCENARIO), of the servers'
+#                         document roots (serve\A to serve\D, host links to
+#                         tree\www\HOST\SCENARIO) and of the servers' access
+#                         log access.log (Windows path, trailing "\")
+# The "oversize" release is the "chinese" one with a version file of 300 MiB.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -30,10 +31,17 @@ build=$(cd "$(dirname "$wine_dir")" && pwd)
 make_work_dir launcher-e2e
 
 python3 "$root/tests/update_engine/make_update_server.py" "$work/tree"
-start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle
+for host in A B C D; do cp -r "$work/tree/www/$host/chinese" "$work/tree/www/$host/oversize"; done
+for host in A B; do
+  version=$work/tree/www/$host/oversize/vokl_mini/exefile/current_version.xml
+  rm "$version"
+  truncate -s 300M "$version"
+done
+start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle oversize
 make_launcher_installation "$work/install"
 make_launcher_installation "$work/install-trickle"
 make_launcher_installation "$work/install-tampered"
+make_launcher_installation "$work/install-oversize"
 make_launcher_installation "$work/install-nogame" nogame
 make_launcher_installation "$work/install-launcher-missing"
 make_launcher_installation "$work/install-launcher-empty"

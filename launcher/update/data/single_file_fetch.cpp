@@ -60,17 +60,16 @@ void ApplyLauncherDownloadSettings(CImplHttpDownload& download) {
   download.SetLowSpeedLimit(g_launcherLowSpeedLimit);
 }
 
-std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) {
-  return HttpFetchFile(sink, address, nullptr);
-}
+namespace {
 
-std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* stopEvent) {
+std::int32_t Fetch(Container* sink, const std::wstring& address, void* stopEvent, std::int32_t sizeLimit) {
   std::wstring url = address;
   for (wchar_t& c : url) {
     if (c == L'\\') c = L'/';
   }
   CImplHttpDownload download;
   ApplyLauncherDownloadSettings(download);
+  download.SetSizeLimit(sizeLimit);
   download.Start(url, sink);
   if (download.transferThread()) {
     const HANDLE waits[] = {download.transferThread(), stopEvent};
@@ -80,7 +79,20 @@ std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* s
     }
   }
   download.ReleaseContainer();
+  if (download.lastResult() == Error_TooLarge) LogError() << download.GetErrorText();
   return download.lastResult();
+}
+
+}  // namespace
+
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address) { return Fetch(sink, address, nullptr, 0); }
+
+std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* stopEvent) {
+  return Fetch(sink, address, stopEvent, 0);
+}
+
+std::int32_t HttpFetchCappedFile(Container* sink, const std::wstring& address, std::int32_t sizeLimit) {
+  return Fetch(sink, address, nullptr, sizeLimit);
 }
 
 std::wstring DownloadedText(const char* bytes, std::int64_t size) {
@@ -94,11 +106,12 @@ std::wstring DownloadedText(const char* bytes, std::int64_t size) {
   return FromAnsi(std::string(bytes, length));
 }
 
-bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text) {
+bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text,
+                       std::int32_t sizeLimit) {
   const std::wstring address = baseAddress + fileName;
   LogInfo() << L"下载" << fileName << L"地址为:" << address;
   MemoryContainer memory;
-  const std::int32_t result = HttpFetchFile(&memory, address);
+  const std::int32_t result = HttpFetchCappedFile(&memory, address, sizeLimit);
   text = DownloadedText(memory.GetData(), memory.GetDataSize());
   if (result != Success_Download) return false;
   LogInfo() << L"Download file succes!---";

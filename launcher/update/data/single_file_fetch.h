@@ -32,6 +32,10 @@ std::int32_t HttpFetchFile(Container* sink, const std::wstring& address);
 // The same, ended early when the event `stopEvent` (none: never) is
 // signalled while the body is transferred; the result is then a failure.
 std::int32_t HttpFetchFile(Container* sink, const std::wstring& address, void* stopEvent);
+// The same for a file that may be no larger than `sizeLimit` bytes (its cap,
+// server_file_caps.h): a larger one ends the fetch at once with
+// Error_TooLarge (26), and no more than the cap is ever written.
+std::int32_t HttpFetchCappedFile(Container* sink, const std::wstring& address, std::int32_t sizeLimit);
 
 // Gives a download the settings of every launcher download: the proxy (or
 // none), time-outs of 10000 ms, retry limits of 10 and the low-speed limit. The package workers
@@ -40,8 +44,10 @@ void ApplyLauncherDownloadSettings(CImplHttpDownload& download);
 
 // Downloads `baseAddress` immediately followed by `fileName` into memory and
 // gives the body as text (DownloadedText); after a failure `text` holds
-// whatever arrived. True when the body arrived whole.
-bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text);
+// whatever arrived. True when the body arrived whole and within `sizeLimit`
+// bytes (see HttpFetchCappedFile).
+bool FetchFileToString(const std::wstring& baseAddress, const std::wstring& fileName, std::wstring& text,
+                       std::int32_t sizeLimit);
 
 // The bytes of a download as text, up to the first zero byte: system ANSI
 // code page; after a leading UTF-8 byte order mark, UTF-8 (as the XML reader

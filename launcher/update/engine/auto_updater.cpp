@@ -13,6 +13,7 @@
 #include "profile_section.h"
 #include "relative_path.h"
 #include "resource_list.h"
+#include "server_file_caps.h"
 #include "server_files.h"
 #include "sha1.h"
 #include "single_file_fetch.h"
@@ -327,7 +328,7 @@ bool AutoUpdater::GetFileHashinfo() {
     std::int32_t result;
     {
       FileContainer file(fresh);
-      result = HttpFetchFile(&file, address);
+      result = HttpFetchCappedFile(&file, address, kDigestListCap);
       file.Close();
     }
     if (result != Success_Download) {

@@ -16,6 +16,7 @@
 #include "path_exists.h"
 #include "relative_path.h"
 #include "resource_list.h"
+#include "server_file_caps.h"
 #include "server_files.h"
 #include "single_file_fetch.h"
 #include "update_control.h"
@@ -109,12 +110,15 @@ struct AutoUpdater::PackageNames {
   std::wstring target;     // the root and the local path
   std::wstring archive;    // the target and ".7z"
   std::wstring digest;     // the MD5 the list that named the file gives; empty: none
+  std::int32_t sizeLimit = 0;  // the package's cap in bytes; 0: none
 };
 
 bool AutoUpdater::MakePackageNames(const std::wstring& path, bool resourcePass, PackageNames& names) const {
   names.localPath = IsLauncherFile(path) ? L"backup\\" + path : path;
   if (!JoinUnderRoot(m_installRoot, names.localPath, names.target)) return false;
   names.archive = names.target + L".7z";
+  // The resource list is read whole once unpacked; game packages stream.
+  names.sizeLimit = !resourcePass && path.find(kResourceListName) != std::wstring::npos ? kResourceListCap : 0;
   names.digest = resourcePass ? ListedResourceDigest(m_resourceDigests, m_fullPathDigests, path)
                               : m_listedDigests.Find(path);
   const std::size_t cut = names.target.rfind(L'\\');
@@ -157,6 +161,7 @@ AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bo
       FileContainer file(names.archive);
       CImplHttpDownload download;
       ApplyLauncherDownloadSettings(download);
+      download.SetSizeLimit(names.sizeLimit);
       if (g_packageFreeSpaceQuery) download.SetFreeSpaceQuery(g_packageFreeSpaceQuery);
       download.Start(address, &file);
       PublishDownload(slot, &download);
@@ -172,8 +177,9 @@ AutoUpdater::FetchOutcome AutoUpdater::FetchPackage(const std::wstring& path, bo
     if (result == Error_LowSpeed) tooSlow = true;
     LogError() << L"dwError != IDownload::Success_Download !code : " << result;
     // A pass's workers (each holds a slot) add the download's own reason; the
-    // single fetch of the resource list logs the code alone.
-    if (slot >= 0) LogError() << L"MSG : " << errorText;
+    // single fetch of the resource list logs the code alone, unless its
+    // package was refused for its size.
+    if (slot >= 0 || result == Error_TooLarge) LogError() << L"MSG : " << errorText;
   }
   return tooSlow ? FetchOutcome::TooSlow : FetchOutcome::NotDelivered;
 }

@@ -4,6 +4,7 @@
 #include "logger.h"
 #include "markup.h"
 #include "memory_container.h"
+#include "server_file_caps.h"
 #include "server_hosts.h"
 #include "single_file_fetch.h"
 #include "update_control.h"
@@ -73,7 +74,7 @@ bool FetchCurrentVersion(std::uint16_t serverId, std::wstring& version, UpdateCo
   const std::wstring address = base + L"\\" + L"current_version.xml";
   LogInfo() << L"下载current version地址为:" << address;
   MemoryContainer memory;
-  const std::int32_t result = HttpFetchFile(&memory, address);
+  const std::int32_t result = HttpFetchCappedFile(&memory, address, kVersionFileCap);
   if (fetchResult) *fetchResult = result;
   if (result != Success_Download) {
     LogError() << L"DownloadPackage current version error!";

@@ -12,6 +12,7 @@
 #include "markup.h"
 #include "path_exists.h"
 #include "paths.h"
+#include "server_file_caps.h"
 #include "server_files.h"
 #include "sha1.h"
 #include "single_file_fetch.h"
@@ -120,7 +121,7 @@ std::int32_t RvIniUpdateThread::CheckZoneInfo() {
     tried = true;
     m_url = GetZoneListBaseUrl(i);
     std::wstring text;
-    if (!FetchFileToString(m_url, kDigestFileName, text)) continue;
+    if (!FetchFileToString(m_url, kDigestFileName, text, kZoneListDigestCap)) continue;
     digestFileArrived = true;
     std::wstring digest;
     if (!ReadZoneInfoSha1(digest, text)) continue;
@@ -144,7 +145,7 @@ std::int32_t RvIniUpdateThread::DownloadZoneInfo() {
   }
   LogInfo() << L"Download package address:" << address;
   FileContainer file(target);
-  const std::int32_t result = HttpFetchFile(&file, address);
+  const std::int32_t result = HttpFetchCappedFile(&file, address, kZoneListCap);
   file.Close();
   if (result != Success_Download) {
     LogError() << L"HttpFetchFile download error";

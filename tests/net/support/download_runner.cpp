@@ -6,6 +6,7 @@ void PrepareDownload(CImplHttpDownload& download, const DownloadSettings& settin
   download.SetRetryLimits(settings.receiveRetries, settings.connectRetries, settings.sendRetries);
   if (settings.freeSpace) download.SetFreeSpaceQuery(settings.freeSpace);
   download.SetLowSpeedLimit(settings.lowSpeed);
+  download.SetSizeLimit(settings.sizeLimit);
 }
 
 DownloadOutcome FinishDownload(CImplHttpDownload& download, const std::wstring& url, Container* sink) {

@@ -18,6 +18,7 @@ struct DownloadSettings {
   std::uint32_t sendRetries = 3;
   FreeSpaceQuery freeSpace = nullptr;  // null: the system's answer
   LowSpeedLimit lowSpeed;              // none unless a test sets one
+  std::int32_t sizeLimit = 0;          // none unless a test sets one
 };
 
 struct DownloadOutcome {

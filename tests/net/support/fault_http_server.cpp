@@ -219,6 +219,18 @@ RequestHandler ServeFiles(std::map<std::string, std::string> files, FileReplyOpt
   };
 }
 
+std::int64_t SendBodyUntilPeerLeaves(ServerConnection& connection, const std::string& header, std::int64_t bodyBytes) {
+  std::int64_t sent = 0;
+  if (!connection.Send(header)) return sent;
+  const std::string piece = PatternBytes(64 * 1024, 22);
+  while (sent < bodyBytes) {
+    const std::size_t size = std::size_t(std::min<std::int64_t>(bodyBytes - sent, std::int64_t(piece.size())));
+    if (!connection.Send(piece.substr(0, size))) break;
+    sent += std::int64_t(size);
+  }
+  return sent;
+}
+
 std::string PatternBytes(std::size_t size, std::uint32_t seed) {
   std::string bytes(size, '\0');
   std::uint32_t state = seed * 2654435761u + 12345u;

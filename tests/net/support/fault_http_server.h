@@ -106,5 +106,10 @@ struct FileReplyOptions {
 // replies; 404 for other paths.
 RequestHandler ServeFiles(std::map<std::string, std::string> files, FileReplyOptions options = {});
 
+// Sends `header`, then body bytes until `bodyBytes` are sent or the peer has
+// gone away; gives the body bytes sent (what the peer's socket took, not what
+// it read).
+std::int64_t SendBodyUntilPeerLeaves(ServerConnection& connection, const std::string& header, std::int64_t bodyBytes);
+
 // Deterministic test content of the given size.
 std::string PatternBytes(std::size_t size, std::uint32_t seed = 1);
