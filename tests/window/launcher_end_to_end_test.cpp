@@ -6,7 +6,9 @@
 // command line) and closes. Updates that fail, and a game that does not
 // start, are played with real clicks: the failure box is answered, and the
 // window must be idle again, so that the player can choose a server and try
-// once more. The test only watches from outside: the window on the screen,
+// once more. The update run's continue-anyway question and a failed
+// zone-list refresh are answered by keys after clicks on the launcher and
+// elsewhere. The test only watches from outside: the window on the screen,
 // the log, the installed files and the game's record.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -442,6 +444,15 @@ TEST(LauncherEndToEnd, TheUpdateRunsQuestionKeepsTheKeysAndTheWindowTakesNoInput
       EXPECT_EQ(play.OtherWindow({frame, main, box}), nullptr) << "a window opened over the question";
       EXPECT_FALSE(IsIconic(frame)) << "the launcher went off the screen and left its question";
       EXPECT_TRUE(IsWindowVisible(box));
+      // Minimised by its taskbar button, the launcher takes its question
+      // along, and brings it back when restored.
+      PostMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      EXPECT_TRUE(WaitUntil([&] { return IsIconic(frame) && !IsWindowVisible(box); }, kReactionWait))
+          << "the question stayed alone on the desktop";
+      PostMessageW(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+      EXPECT_TRUE(WaitUntil([&] { return !IsIconic(frame) && IsWindowVisible(box); }, kReactionWait));
+      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box; }, kReactionWait))
+          << "the question is not in front after the restore";
     }
 
     // A click on the main window, away from the question, then the key.
