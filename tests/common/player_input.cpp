@@ -75,6 +75,17 @@ bool WaitUntilClickReaches(HWND control, DWORD settleMs, DWORD timeoutMs) {
       timeoutMs);
 }
 
+bool ClickKeepsReaching(HWND control, DWORD holdMs) {
+  bool reached = true;
+  PumpUntil(
+      [control, &reached] {
+        reached = IsWindow(control) && WindowFromPoint(CentreOf(control)) == control;
+        return !reached;
+      },
+      holdMs);
+  return reached;
+}
+
 void PressLeft() {
   INPUT input = MouseInput(MOUSEEVENTF_LEFTDOWN);
   SendInput(1, &input, sizeof(input));

@@ -25,6 +25,11 @@ void TurnWheel(int notches);
 // `timeoutMs`: a box that another window covers a moment after it came up
 // gives false. Runs this thread's messages while it waits.
 bool WaitUntilClickReaches(HWND control, DWORD settleMs = 1000, DWORD timeoutMs = 30000);
+// True when a click at `control`'s centre reaches it at every look from now
+// on for `holdMs`, with no wait for it to get there: a window that lies over
+// it at any look, however briefly, gives false. Runs this thread's messages
+// meanwhile.
+bool ClickKeepsReaching(HWND control, DWORD holdMs = 1000);
 // A key pressed and released.
 void PressKey(WORD key);
 // A key pressed and released while a modifier (VK_SHIFT, VK_MENU for Alt,

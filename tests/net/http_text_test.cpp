@@ -32,9 +32,11 @@ TEST(EscapeUrl, EscapesThePathOnlyByteByByte) {
   ExpectEscapes({{L"http://cdn-1.example.com:8080/a b/c-d~e.7z", L"http://cdn-1.example.com:8080/a%20b/c%2Dd%7Ee.7z"},
                  {L"http://h/q?x=1&y=%", L"http://h/q%3Fx%3D1%26y%3D%25"},
                  {L"http://h\\dir\\file_1.TXT", L"http://h/dir/file_1.TXT"},
-                 {L"http://host-name", L"http://host-name"},
-                 {L"http://h/\x00B0", L"http://h/%B0"}},  // ANSI code page 1252 here
+                 {L"http://host-name", L"http://host-name"}},
                 kAnsiCodePage);
+  // A character outside ASCII becomes its bytes in the code page asked for.
+  ExpectEscapes({{L"http://h/\x00B0", L"http://h/%B0"}}, 1252);
+  ExpectEscapes({{L"http://h/\x00B0", L"http://h/%A1%E3"}}, 936);
   EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(1014, L'a')).size(), 1023u);
   EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(1015, L'a')), L"");
   EXPECT_EQ(EscapeUrl(L"http://h/" + std::wstring(400, L' ')), L"");  // escaped form too long

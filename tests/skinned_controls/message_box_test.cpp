@@ -234,19 +234,23 @@ TEST_F(MessageBoxTest, OnTheUiThreadTheMainWindowOwnsItOnAWorkerItComesToTheFron
 
   // On a worker: no owner, in front of the main window, and it stays there
   // while the main window's thread goes on and brings its window up over
-  // the place of the box: the player's click still reaches the box.
+  // the place of the box, to the top as a window that paints is raised: at
+  // every look from then on the player's click reaches the box. (A look
+  // that waited for the box would pass whenever the box came back up by
+  // itself.)
   SetForegroundWindow(main.Handle());
   INT_PTR result = RunOnWorker(1, L"继续吗?", [&](HWND box) {
     EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr);
     EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; }, 10000));
     EXPECT_TRUE(IsWindowEnabled(main.Handle()));
+    const HWND cancel = GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL);
+    ASSERT_TRUE(WaitUntilClickReaches(cancel));
     RECT place = {};
     GetWindowRect(box, &place);
     SetWindowPos(main.Handle(), HWND_TOP, place.left - 20, place.top - 20, place.right - place.left + 40,
                  place.bottom - place.top + 40, SWP_SHOWWINDOW);
     SetForegroundWindow(main.Handle());
-    const HWND cancel = GetDlgItem(box, IDC_MESSAGE_BOX_CANCEL);
-    ASSERT_TRUE(WaitUntilClickReaches(cancel)) << "the main window lies over the box";
+    ASSERT_TRUE(ClickKeepsReaching(cancel, 2000)) << "the main window came over the box";
     MoveMouseTo(CentreOf(cancel));
     PressLeft();
     ReleaseLeft();

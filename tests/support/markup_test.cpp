@@ -52,7 +52,14 @@ struct DocumentCase {
 };
 
 TEST(MarkupReader, EncodingsEntitiesAndFaults) {
-  const std::string ansiName = "caf\xE9";
+  // Not UTF-8 (0xC4 opens a pair that 0xE3 cannot close), and whole
+  // characters in the ANSI code pages of both kinds of machine: "你好" in
+  // 936, the players' code page, and four letters in 1252. A lone lead byte
+  // of 936 would swallow the "<" after it there.
+  const std::string ansiName = "\xC4\xE3\xBA\xC3";
+  // Valid UTF-8 (U+01F0) and a whole character in both code pages as well:
+  // "前" in 936, two letters in 1252.
+  const std::string utf8AndAnsi = "\xC7\xB0";
   const DocumentCase cases[] = {
       {"UTF-8 with BOM", "\xEF\xBB\xBF<a><b>\xE5\x8C\xBA</b></a>", MarkupEncoding::kUtf8, true, {L"a", L"b"},
        L"\x533A"},
@@ -64,8 +71,8 @@ TEST(MarkupReader, EncodingsEntitiesAndFaults) {
        {L"a", L"b"}, L"\x533A\xD83D\xDE00"},
       {"UTF-16 LE odd last byte", Utf16Le(L"<a>x</a>") + "\x20", MarkupEncoding::kUtf16Le, true, {L"a"}, L"x"},
       {"invalid UTF-8 is ANSI", "<a>" + ansiName + "</a>", MarkupEncoding::kAnsi, true, {L"a"}, Ansi(ansiName)},
-      {"declared code page is ANSI", "<?xml version=\"1.0\" encoding=\"gb2312\"?><a>\xE5\x8C\xBA</a>",
-       MarkupEncoding::kAnsi, true, {L"a"}, Ansi("\xE5\x8C\xBA")},
+      {"declared code page is ANSI", "<?xml version=\"1.0\" encoding=\"gb2312\"?><a>" + utf8AndAnsi + "</a>",
+       MarkupEncoding::kAnsi, true, {L"a"}, Ansi(utf8AndAnsi)},
       {"entities", "<a>&lt;&amp;&gt;&quot;&apos;&#x533A;&#21306;</a>", MarkupEncoding::kUtf8, true, {L"a"},
        L"<&>\"'\x533A\x533A"},
       {"CDATA and text joined", "<a>x<![CDATA[<y>]]>z</a>", MarkupEncoding::kUtf8, true, {L"a"}, L"x<y>z"},

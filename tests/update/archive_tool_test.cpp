@@ -19,6 +19,8 @@
 #include "archive_tool.h"
 #include "capped_allocator.h"
 #include "file_bytes.h"
+#include "host_path.h"
+#include "host_program.h"
 #include "md5.h"
 #include "temp_dir.h"
 
@@ -301,8 +303,8 @@ TEST_F(ArchiveToolTest, AFileWithoutTheExpectedDigestNeverReplacesTheTarget) {
 }
 
 // Large packages, made once for the suite: the test writes the originals and
-// has the host's 7zz pack them. Wine starts host programs but cannot wait for
-// them, so the command leaves its exit status in a file named last.
+// has the host's 7zz pack them. A host program's exit code does not reach a
+// Windows program, so the command leaves its exit status in a file named last.
 class LargePackageTest : public ArchiveToolTest {
  protected:
   static constexpr std::uint32_t kLargeSize = 96u << 20;
@@ -373,24 +375,13 @@ class LargePackageTest : public ArchiveToolTest {
   }
 
   static bool RunHostCommand(const std::wstring& folder, const std::string& command) {
-    std::string hostFolder;
-    for (std::size_t i = 2; i < folder.size(); ++i) hostFolder += folder[i] == L'\\' ? '/' : static_cast<char>(folder[i]);
+    const std::string hostFolder = HostPath(folder);
+    if (hostFolder.empty()) return false;
     const std::string line = "Z:\\bin\\sh -c \"cd '" + hostFolder + "' && { " + command +
                              "; }; echo $? >last.tmp && mv last.tmp last\"";
-    std::wstring wide(line.begin(), line.end());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, &wide[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-      return false;
-    }
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    for (int waited = 0; waited < 60000; waited += 50) {
-      if (FileExists(folder + L"last")) return ReadFileBytes(folder + L"last") == "0\n";
-      Sleep(50);
-    }
-    return false;
+    const bool ended = RunOnHost(std::wstring(line.begin(), line.end()),
+                                 [&] { return FileExists(folder + L"last"); }, 60000);
+    return ended && ReadFileBytes(folder + L"last") == "0\n";
   }
 
   static std::wstring* folder_;

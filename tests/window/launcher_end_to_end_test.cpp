@@ -6,7 +6,9 @@
 // command line) and closes. Updates that fail, and a game that does not
 // start, are played with real clicks: the failure box is answered, and the
 // window must be idle again, so that the player can choose a server and try
-// once more. The test only watches from outside: the window on the screen,
+// once more. The update run's continue-anyway question and a failed
+// zone-list refresh are answered by keys after clicks on the launcher and
+// elsewhere. The test only watches from outside: the window on the screen,
 // the log, the installed files and the game's record.
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -24,6 +26,7 @@
 #include "host_path.h"
 #include "host_program.h"
 #include "log_lines.h"
+#include "message_pump.h"
 #include "player_input.h"
 #include "process_windows.h"
 #include "resource_ids.h"
@@ -154,7 +157,8 @@ class LauncherPlay {
   }
 
   // Starts it and waits for its main window.
-  bool Start() {
+  bool Start() { return Launch() && WaitForMainWindow(); }
+  bool Launch() {
     const std::wstring temp = install_ + L"temp\\";
     const std::wstring program = temp + L"Brevanix.exe";
     std::wstring commandLine = L"\"" + program + L"\" -u update";
@@ -165,6 +169,9 @@ class LauncherPlay {
       return false;
     }
     CloseHandle(process_.hThread);
+    return true;
+  }
+  bool WaitForMainWindow() {
     return WaitUntil(
         [&] {
           frame_ = FindProcessWindow(process_.dwProcessId, L"Varnholt");
@@ -178,6 +185,17 @@ class LauncherPlay {
   // its text, or none when no box came before the launcher ended or the
   // time ran out, or its OK did not close it.
   std::optional<std::wstring> AnswerBox() {
+    const HWND box = WaitForBox();
+    if (box == nullptr) return std::nullopt;
+    const std::wstring text = WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT));
+    HWND ok = GetDlgItem(box, IDC_MESSAGE_BOX_OK);
+    if (ok == nullptr || !Click(ok) || !WaitUntil([&] { return !IsWindow(box); }, kReactionWait)) return std::nullopt;
+    return text;
+  }
+
+  // The launcher's message box ("消息") once it is up; none when the
+  // launcher ended or the time ran out first.
+  HWND WaitForBox() {
     HWND box = nullptr;
     WaitUntil(
         [&] {
@@ -185,11 +203,7 @@ class LauncherPlay {
           return box != nullptr || Ended();
         },
         kUpdateWait);
-    if (box == nullptr) return std::nullopt;
-    const std::wstring text = WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT));
-    HWND ok = GetDlgItem(box, IDC_MESSAGE_BOX_OK);
-    if (ok == nullptr || !Click(ok) || !WaitUntil([&] { return !IsWindow(box); }, kReactionWait)) return std::nullopt;
-    return text;
+    return box;
   }
 
   // The main window idle, as the player sees it: the start-update button
@@ -254,7 +268,15 @@ class LauncherPlay {
   }
   bool Ended() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
 
+  // A visible top-level window of the launcher other than these, or none.
+  HWND OtherWindow(const std::vector<HWND>& known) const {
+    return FindProcessWindowWhere(process_.dwProcessId, [&](HWND window) {
+      return std::find(known.begin(), known.end(), window) == known.end();
+    });
+  }
+
   HWND Control(int id) const { return GetDlgItem(main_, id); }
+  HWND mainWindow() const { return main_; }
   HWND Tree() const { return FindServerTree(main_); }
   HWND frame() const { return frame_; }
 
@@ -423,6 +445,125 @@ TEST(LauncherEndToEnd, AGameThatCannotStartLeavesTheWindowIdle) {
   DWORD code = 1;
   EXPECT_TRUE(play.EndsWithin(kReactionWait, &code)) << "the close button did not end the launcher";
   EXPECT_EQ(code, 0u);
+}
+
+// ---------------------------------------------------------------------------
+// The update run's question, asked while the launcher's window is up.
+
+// A click at `screen` as a player gives it, whatever window lies there.
+void ClickAt(POINT screen) {
+  MoveMouseTo(screen);
+  PressLeft();
+  ReleaseLeft();
+}
+
+// No update server answers and the installed files match the installation's
+// own digest list: the update run asks whether to start the game anyway
+// (status 20's text). While the question is up the player clicks the main
+// window, and in one play first the launcher's settings and minimise
+// buttons; none of them may act, and the question keeps the keys: Esc
+// declines it (the launcher ends, no game), Enter confirms it (the game
+// starts).
+TEST(LauncherEndToEnd, TheUpdateRunsQuestionKeepsTheKeysAndTheWindowTakesNoInputMeanwhile) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  ASSERT_TRUE(ServeRelease("noversion"));
+  const std::wstring install = Work() + L"install-question\\";
+  const std::wstring record = install + L"System\\Pelmora.command_line.txt";
+  const struct {
+    const char* answer;
+    WORD key;
+    bool gameStarts;
+    bool pressesButtons;
+  } answers[] = {{"Esc declines", VK_ESCAPE, false, false}, {"Enter confirms", VK_RETURN, true, true}};
+  for (const auto& answer : answers) {
+    SCOPED_TRACE(answer.answer);
+    DeleteFileW(record.c_str());
+    LauncherPlay play(install);
+    ASSERT_TRUE(play.Start()) << "the launcher's window never showed";
+    const HWND box = play.WaitForBox();
+    ASSERT_NE(box, nullptr) << "no question came";
+    ASSERT_EQ(WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT)), std::wstring(UpdateStatusText(20)));
+    const HWND main = play.mainWindow();
+    const HWND frame = play.frame();
+    ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box; }, kReactionWait))
+        << "the question never came to the front";
+
+    // The settings button and the minimise button: no dialog opens, the
+    // window stays on the screen with its question.
+    if (answer.pressesButtons) {
+      ClickAt(CentreOf(play.Control(IDC_MAIN_SETTINGS)));
+      ClickAt(CentreOf(play.Control(IDC_MAIN_MINIMISE)));
+      Sleep(1500);
+      EXPECT_EQ(play.OtherWindow({frame, main, box}), nullptr) << "a window opened over the question";
+      EXPECT_FALSE(IsIconic(frame)) << "the launcher went off the screen and left its question";
+      EXPECT_TRUE(IsWindowVisible(box));
+      // Minimised by its taskbar button, the launcher takes its question
+      // along, and brings it back when restored.
+      PostMessageW(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      EXPECT_TRUE(WaitUntil([&] { return IsIconic(frame) && !IsWindowVisible(box); }, kReactionWait))
+          << "the question stayed alone on the desktop";
+      PostMessageW(frame, WM_SYSCOMMAND, SC_RESTORE, 0);
+      EXPECT_TRUE(WaitUntil([&] { return !IsIconic(frame) && IsWindowVisible(box); }, kReactionWait));
+      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == box; }, kReactionWait))
+          << "the question is not in front after the restore";
+    }
+
+    // A click on the main window, away from the question, then the key.
+    RECT place = {};
+    GetWindowRect(main, &place);
+    const POINT away = {place.left + 60, place.bottom - 40};
+    RECT boxPlace = {};
+    GetWindowRect(box, &boxPlace);
+    ASSERT_FALSE(PtInRect(&boxPlace, away));
+    ASSERT_EQ(GetAncestor(WindowFromPoint(away), GA_ROOT), main);
+    ClickAt(away);
+    Sleep(500);
+    PressKey(answer.key);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kReactionWait))
+        << "the key did not answer the question";
+    DWORD code = 1;
+    ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
+    EXPECT_EQ(code, 0u);
+    if (answer.gameStarts) {
+      EXPECT_NE(GameRecord(install).find("-zone=Aster -host=127.0.0.1:7101"), std::string::npos);
+    } else {
+      EXPECT_FALSE(FileExists(record)) << "the game was started";
+    }
+  }
+  ServeRelease("chinese");
+}
+
+// The zone-list refresh fails (no server has the digest file): its box comes
+// while the launcher's window is still being set up, so no window of the
+// launcher but the box is on the screen. A click on another program takes
+// the keys, a click on the box gives them back, and Enter answers it: the
+// launcher ends.
+TEST(LauncherEndToEnd, AFailedZoneListRefreshShowsItsBoxWhichTakesTheKeysAndEndsTheLauncher) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  ASSERT_TRUE(ServeRelease("nozonelist"));
+  LauncherPlay play(Work() + L"install-question\\");
+  ASSERT_TRUE(play.Launch());
+  const HWND box = play.WaitForBox();
+  ASSERT_NE(box, nullptr) << "no box came";
+  EXPECT_EQ(WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT)), std::wstring(L"网络繁忙,请尝试重新启动游戏"));
+  EXPECT_EQ(play.OtherWindow({box}), nullptr) << "another window of the launcher is on the screen";
+
+  RECT place = {};
+  GetWindowRect(box, &place);
+  const HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, place.left,
+                                         place.bottom + 40, 200, 60, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  ClickAt(CentreOf(elsewhere));
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == elsewhere; }));
+  // The box's own picture, away from its button.
+  ClickAt(POINT{place.left + 30, place.top + 40});
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == box; })) << "a click on the box did not bring it back";
+  DestroyWindow(elsewhere);
+  PressKey(VK_RETURN);
+  DWORD code = 1;
+  ASSERT_TRUE(play.EndsWithin(kReactionWait, &code)) << "Enter did not answer the box";
+  EXPECT_EQ(code, 0u);
+  ServeRelease("chinese");
 }
 
 }  // namespace

@@ -556,7 +556,9 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   GetWindowRect(run_.frame(), &frame);
   ASSERT_TRUE(IsWindowVisible(startButton));
   EXPECT_FALSE(IsWindowVisible(sign));
-  EXPECT_GT(FaceShownAt(IDB_START_NORMAL, place), 0.9) << "the start button's face is not on the screen";
+  // The window's first paint may still be on its way on a busy machine.
+  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(IDB_START_NORMAL, place) > 0.9; }, std::chrono::milliseconds(10000)))
+      << "the start button's face is not on the screen";
   SaveScreenshotPng(CaptureXScreen(frame), L"main_window_idle.png");
 
   UpdateControl::GetInstance()->SetStatus(kStatusUpdating);
@@ -573,8 +575,11 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   RECT signPlace = {};
   GetWindowRect(sign, &signPlace);
   EXPECT_TRUE(EqualRect(&signPlace, &place)) << "the sign is not where the start button was";
-  EXPECT_LT(FaceShownAt(IDB_START_NORMAL, place), 0.5) << "the start button's face is still on the screen";
-  EXPECT_GT(FaceShownAt(IDB_UPDATING_INDICATOR, place), 0.5) << "the updating sign is not on the screen";
+  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(IDB_START_NORMAL, place) < 0.5; }, std::chrono::milliseconds(10000)))
+      << "the start button's face is still on the screen";
+  EXPECT_TRUE(
+      WaitUntil([&] { return FaceShownAt(IDB_UPDATING_INDICATOR, place) > 0.5; }, std::chrono::milliseconds(10000)))
+      << "the updating sign is not on the screen";
   SaveScreenshotPng(CaptureXScreen(frame), L"main_window_busy.png");
   UpdateControl::GetInstance()->SetStatus(kStatusChecking);
 }

@@ -4,15 +4,18 @@
 # by ","): releases of the update-engine tests are served on them, with a
 # zone list (launcher_servers.sh): first the "chinese" release (the "happy"
 # one with files of Chinese names, lists in code page 936); the program
-# points the servers at the "tampered" and "trickle" releases and back as
-# its plays need. Fresh installations are made. PROGRAM (the test driver)
+# points the servers at the "tampered" and "trickle" releases, at
+# "noversion" (the zone list alone), at "nozonelist" (no zone-list digest
+# file) and back as its plays need. Fresh installations are made. PROGRAM
+# (the test driver)
 # finds in its environment:
 #   LAUNCHER_E2E_INSTALL  the installation (Windows path, trailing "\")
 #   LAUNCHER_E2E_RELEASE  the published files (Windows path, trailing "\")
 #   LAUNCHER_E2E_WORK     the folder of the further installations
 #                         install-trickle, install-tampered, install-oversize,
-#                         install-launcher-missing, install-launcher-empty
-#                         and nested\temp (each with the stand-in game) and
+#                         install-launcher-missing, install-launcher-empty,
+#                         nested\temp, install-question (with an empty
+#                         hashfile.ini; each with the stand-in game) and
 #                         install-nogame (without it), of the published
 #                         releases (tree\release\SCENARIO), of the servers'
 #                         document roots (serve\A to serve\D, host links to
@@ -37,7 +40,10 @@ for host in A B; do
   rm "$version"
   truncate -s 300M "$version"
 done
-start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle oversize
+start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle oversize noversion nozonelist
+# The "nozonelist" release has no zone-list digest file: the zone-list
+# refresh fails.
+rm "$work"/tree/www/[AB]/nozonelist/vokl_mini/serverlist/zone_info_sha1.xml
 make_launcher_installation "$work/install"
 make_launcher_installation "$work/install-trickle"
 make_launcher_installation "$work/install-tampered"
@@ -46,6 +52,10 @@ make_launcher_installation "$work/install-nogame" nogame
 make_launcher_installation "$work/install-launcher-missing"
 make_launcher_installation "$work/install-launcher-empty"
 make_launcher_installation "$work/nested/temp"
+# The "noversion" release serves the zone list and no version file; this
+# installation's own digest list names nothing, so nothing differs from it.
+make_launcher_installation "$work/install-question"
+: >"$work/install-question/hashfile.ini"
 
 export LAUNCHER_E2E_INSTALL="$(windows_path "$work/install")\\"
 export LAUNCHER_E2E_RELEASE="$(windows_path "$work/tree/release/chinese")\\"

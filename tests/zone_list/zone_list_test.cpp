@@ -1,6 +1,7 @@
 #include "zone_list.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -167,15 +168,18 @@ TEST(ZoneList, HostileLengthsAreCut) {
 TEST(ZoneList, LoadsTheFileInItsEncoding) {
   TempDir dir(L"zone");
   // GB2312-declared file, read in the ANSI code page; UTF-8 file with a BOM.
+  // The name is whole characters in code page 936 ("你好") as in 1252 (four
+  // letters): the test holds in either.
   const std::string ansi = "<?xml version=\"1.0\" encoding=\"gb2312\"?><ServerSection><ZoneList><Zone id=\"1\">"
-                           "<Server id=\"2\" name=\"caf\xE9\"><Ip>1.1.1.1</Ip></Server></Zone></ZoneList>"
+                           "<Server id=\"2\" name=\"\xC4\xE3\xBA\xC3\"><Ip>1.1.1.1</Ip></Server></Zone></ZoneList>"
                            "</ServerSection>";
   ASSERT_TRUE(WriteFileBytes(dir / L"ansi.xml", ansi));
   std::vector<ZoneRecord> records = LoadZoneListFile(dir / L"ansi.xml");
   ASSERT_EQ(1u, records.size());
   EXPECT_EQ(2, records[0].serverId);
   EXPECT_EQ(L"1.1.1.1", records[0].address);
-  EXPECT_EQ(4u, records[0].name.size());
+  EXPECT_EQ(GetACP() == 936 ? std::wstring(L"\x4F60\x597D") : std::wstring(L"\x00C4\x00E3\x00BA\x00C3"),
+            records[0].name);
 
   ASSERT_TRUE(WriteFileBytes(dir / L"utf8.xml",
                              "\xEF\xBB\xBF<ServerSection><ZoneList><Zone><Server name=\"\xE4\xB8\x80\"/>"

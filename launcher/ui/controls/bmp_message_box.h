@@ -19,10 +19,10 @@
 // application's main window (the launcher's frame) it is owned by the
 // front-most window in use of that window's family (the main window, or a
 // dialog open over it such as the game settings): it lies above them all,
-// and they are disabled while it is up. On another thread (the update run's
-// question, the zone-list refresher's fatal message) it has no owner and
-// comes to the front. Either way it is topmost: no window of the launcher
-// can come over it.
+// and they are disabled while it is up; the launcher's window shows the boxes
+// that its worker threads ask for there too. On another thread it has no
+// owner and comes to the front. Either way it is topmost: no window of the
+// launcher can come over it.
 class CBmpMessageBox : public CBitmapDialog {
  public:
   enum { IDD = IDD_MESSAGE_BOX };

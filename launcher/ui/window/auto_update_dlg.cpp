@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "auto_update_app.h"
+#include "classlib/sent_message_wait.h"
 #include "classlib/text.h"
 #include "closing_wait.h"
 #include "game_settings_dialog.h"
@@ -46,6 +47,18 @@ void Show(classlib::Window& window, bool shown) { ShowWindow(window.Handle(), sh
 void Enable(classlib::Window& window, bool enabled) { EnableWindow(window.Handle(), enabled ? TRUE : FALSE); }
 
 void DoNothing(void*) {}
+
+// A box that another thread has the window's thread show.
+struct BoxRequest {
+  const std::wstring* text;
+  std::int32_t buttons;
+  std::int32_t result;
+};
+
+void ShowRequestedBox(void* argument) {
+  auto* request = static_cast<BoxRequest*>(argument);
+  request->result = ShowLauncherMessageBox(*request->text, request->buttons);
+}
 
 // A text drawn on the key colour, so the window beneath shows around it.
 void SetKeyedText(CTransparentStatic& text, COLORREF colour) {
@@ -179,6 +192,9 @@ BOOL CAutoUpdateDlg::OnInitDialog() {
     if (options_.frame != nullptr) options_.frame->StartPictureLoad();
     RvIniUpdateThread refresher(this, options_.installRoot);
     refresher.Start();
+    // A failed refresh shows its box on this thread (FatalMessage): the
+    // wait lets it in.
+    if (refresher.handle() != nullptr) classlib::WaitHandlingSentMessages(refresher.handle());
     refresher.Join();
     MarkSetupStep("zone list refreshed");
   }
@@ -355,8 +371,23 @@ void CAutoUpdateDlg::ShowNewVersionNotice() {
 
 void CAutoUpdateDlg::FatalMessage(const wchar_t* text) {
   LogInfo() << L"pcszMessage";
-  ShowLauncherMessageBox(text != nullptr ? text : L"", kBoxOkOnly);
+  ShowBoxOnWindowThread(text != nullptr ? text : L"", kBoxOkOnly);
   ExitProcess(0);
+}
+
+std::int32_t CAutoUpdateDlg::ShowBoxOnWindowThread(const std::wstring& text, std::int32_t buttons) {
+  if (GetCurrentThreadId() == uiThreadId_) return ShowLauncherMessageBox(text, buttons);
+  // On the window's thread the box is owned by the front window of the
+  // launcher's family and disables the whole family while it is up, as the
+  // status boxes do: a click on the launcher cannot take the keys from it,
+  // open a dialog over it or leave it alone on the desktop. Raised on the
+  // calling thread it would have no owner and leave the launcher's windows
+  // open to the player. Without the window (the launcher is closing) the
+  // answer is that of a close request.
+  BoxRequest request = {&text, buttons, IDCANCEL};
+  UiCallFunctionRecord record = {&ShowRequestedBox, &request};
+  SendUiCall(Handle(), kUiCallFunction, &record);
+  return request.result;
 }
 
 void CAutoUpdateDlg::OnTimer(UINT_PTR id) {
@@ -483,7 +514,7 @@ void CAutoUpdateDlg::OnMinimize() {
 }
 
 bool CAutoUpdateDlg::AskContinueAnyway(const wchar_t* text) {
-  return ShowLauncherMessageBox(text != nullptr ? text : L"", kBoxOkCancel) == 1;
+  return ShowBoxOnWindowThread(text != nullptr ? text : L"", kBoxOkCancel) == 1;
 }
 
 void CAutoUpdateDlg::EndProcess() {

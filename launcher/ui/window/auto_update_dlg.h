@@ -101,6 +101,8 @@ class CAutoUpdateDlg : public CControlContainer,
   void SetTotalProgress(std::int32_t value) override;
   void PostClose(std::int32_t result) override;
   void OnUpdateFinished(bool succeeded) override;
+  // Shows the text on the window's thread, whichever thread calls it, then
+  // ends the process with exit code 0.
   void FatalMessage(const wchar_t* text) override;
 
   // ITreeCtrlSink
@@ -119,6 +121,8 @@ class CAutoUpdateDlg : public CControlContainer,
   void UnlockController() override;
 
   // IUpdateRunHost (called on the update run's thread)
+  // The question is shown on the window's thread; the update run's thread
+  // waits for the answer.
   bool AskContinueAnyway(const wchar_t* text) override;
   void EndProcess() override;
   void RestartOuterLauncher() override;
@@ -144,6 +148,9 @@ class CAutoUpdateDlg : public CControlContainer,
 
  private:
   void OnTimer(UINT_PTR id);
+  // The launcher's box with its result, shown on the window's thread also
+  // when another thread asks for it (which then waits for the answer).
+  std::int32_t ShowBoxOnWindowThread(const std::wstring& text, std::int32_t buttons);
   // The displays show the page area once the page logic has revealed it.
   void ShowWebPageInLayouts();
   void RouteCommands();

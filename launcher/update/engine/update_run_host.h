@@ -9,8 +9,10 @@ class IUpdateRunHost {
  public:
   virtual ~IUpdateRunHost() = default;
 
-  // Shows the text in a modal two-button message box on the calling thread
-  // (the update run's); true when the player confirms.
+  // Shows the text in a modal two-button message box and waits for the
+  // player's answer (the launcher's window shows it on its own thread, where
+  // it keeps the player off the window meanwhile); true when the player
+  // confirms.
   virtual bool AskContinueAnyway(const wchar_t* text) = 0;
   // Kills the main window's 100 ms status poll (timer 1).
   virtual void KillStatusTimer() = 0;

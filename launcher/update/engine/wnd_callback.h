@@ -18,7 +18,9 @@ class CWndCallBack {
   // Asks the frame to end with this result; returns at once.
   virtual void PostClose(std::int32_t result) = 0;
   virtual void OnUpdateFinished(bool succeeded) = 0;
-  // Shows the text to the player in a one-button box on the calling thread,
-  // then ends the process with exit code 0. Does not return in the launcher.
+  // Shows the text to the player in a one-button box, then ends the process
+  // with exit code 0. Does not return in the launcher. The window shows the
+  // box on its own thread, so a caller on another thread must not be waited
+  // for by that thread in a way that runs no sent messages.
   virtual void FatalMessage(const wchar_t* text) = 0;
 };
