@@ -182,10 +182,10 @@ class LauncherPlay {
   }
 
   // The launcher's message box ("消息") answered with a click on its OK:
-  // its text, or none when no box came before the launcher ended or the
-  // time ran out, or its OK did not close it.
-  std::optional<std::wstring> AnswerBox() {
-    const HWND box = WaitForBox();
+  // its text, or none when no box came before the launcher ended or `wait`
+  // ran out, or its OK did not close it.
+  std::optional<std::wstring> AnswerBox(std::chrono::milliseconds wait = kUpdateWait) {
+    const HWND box = WaitForBox(wait);
     if (box == nullptr) return std::nullopt;
     const std::wstring text = WindowText(GetDlgItem(box, IDC_MESSAGE_BOX_TEXT));
     HWND ok = GetDlgItem(box, IDC_MESSAGE_BOX_OK);
@@ -194,15 +194,15 @@ class LauncherPlay {
   }
 
   // The launcher's message box ("消息") once it is up; none when the
-  // launcher ended or the time ran out first.
-  HWND WaitForBox() {
+  // launcher ended or `wait` ran out first.
+  HWND WaitForBox(std::chrono::milliseconds wait = kUpdateWait) {
     HWND box = nullptr;
     WaitUntil(
         [&] {
           box = FindProcessWindow(process_.dwProcessId, L"\u6D88\u606F");
           return box != nullptr || Ended();
         },
-        kUpdateWait);
+        wait);
     return box;
   }
 
@@ -306,6 +306,18 @@ std::string GameRecord(const std::wstring& install) {
   return ReadFileBytes(record);
 }
 
+// The servers are sound again, serving the "chinese" release: the next
+// press on start-update in `play` updates `install` and starts the game.
+void ExpectTheNextPressUpdates(LauncherPlay& play, const std::wstring& install) {
+  ASSERT_TRUE(ServeRelease("chinese"));
+  ASSERT_TRUE(play.PressStartUpdate());
+  DWORD code = 1;
+  ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
+  EXPECT_EQ(code, 0u);
+  EXPECT_NE(GameRecord(install).find("-updated -zone=Aster -host=127.0.0.1:7101"), std::string::npos);
+  ExpectInstalled(install, "chinese");
+}
+
 // The launcher's low-speed limit shortened for one play (the test build reads
 // it from the environment), so that a trickle is given up in seconds.
 class ShortLowSpeedLimit {
@@ -334,15 +346,7 @@ TEST(LauncherEndToEnd, AFailedDownloadOffersTheUpdateAgainNeverTheGame) {
   EXPECT_FALSE(FileExists(install + L"System\\Pelmora.command_line.txt")) << "the game was started";
   EXPECT_FALSE(play.Ended());
 
-  // The servers are sound again: a second press brings the update, and the
-  // game starts on it.
-  ASSERT_TRUE(ServeRelease("chinese"));
-  ASSERT_TRUE(play.PressStartUpdate());
-  DWORD code = 1;
-  ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
-  EXPECT_EQ(code, 0u);
-  EXPECT_NE(GameRecord(install).find("-updated -zone=Aster -host=127.0.0.1:7101"), std::string::npos);
-  ExpectInstalled(install, "chinese");
+  ExpectTheNextPressUpdates(play, install);
 }
 
 TEST(LauncherEndToEnd, AfterAFailedUpdateAnotherServerCanBeChosenAndUpdatesTheInstallation) {
@@ -416,14 +420,65 @@ TEST(LauncherEndToEnd, AnOversizedVersionFileGivesItsBoxAtOnceAndTheNextPressUpd
   EXPECT_EQ(sent.size(), 2u);
   for (const long long bytes : sent) EXPECT_LT(bytes, 16ll * 1024 * 1024);
 
-  // The servers are sound again: the next press updates and starts the game.
-  ASSERT_TRUE(ServeRelease("chinese"));
-  ASSERT_TRUE(play.PressStartUpdate());
-  DWORD code = 1;
-  ASSERT_TRUE(play.EndsWithin(kUpdateWait, &code)) << "the launcher did not end";
-  EXPECT_EQ(code, 0u);
-  EXPECT_NE(GameRecord(install).find("-updated -zone=Aster -host=127.0.0.1:7101"), std::string::npos);
-  ExpectInstalled(install, "chinese");
+  ExpectTheNextPressUpdates(play, install);
+}
+
+// The requests for `address` in the creeping server's log, from byte `from`
+// of the log on.
+std::size_t CreepRequestsFor(const std::string& address, std::size_t from) {
+  const std::string log = ReadFileBytes(Work() + L"creep.log");
+  std::size_t requests = 0;
+  for (std::size_t at = log.find("GET " + address + " ", std::min(from, log.size())); at != std::string::npos;
+       at = log.find("GET " + address + " ", at + 1)) {
+    ++requests;
+  }
+  return requests;
+}
+
+TEST(LauncherEndToEnd, AServerThatCreepsForwardGivesTheFailureBoxSoonAndTheNextPressUpdates) {
+  ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
+  // The package of data/sub/deep/c.bin comes from a server that ignores
+  // ranges and sends, with the package's full length, 100 bytes more of it
+  // than the time before, then closes: every attempt gets further than the
+  // one before, and none gets far.
+  ASSERT_TRUE(ServeRelease("creep"));
+  const std::string package = "/vokl_mini/exefile/v2/data/sub/deep/c.bin";
+  const long long size = static_cast<long long>(
+      ReadFileBytes(Work() + L"tree\\www\\A\\creep\\vokl_mini\\exefile\\v2\\data\\sub\\deep\\c.bin").size());
+  ASSERT_GT(size, 500000);
+  const std::wstring install = Work() + L"install-creep\\";
+  const std::size_t accessMark = ReadFileBytes(Work() + L"access.log").size();
+  const std::size_t creepMark = ReadFileBytes(Work() + L"creep.log").size();
+  LauncherPlay play(install);
+  ASSERT_TRUE(play.Start()) << "the launcher's window never showed";
+
+  // The package's download ends on both update servers, and so does the
+  // update, with its failure box; following the creep to the end took over
+  // an hour.
+  ASSERT_EQ(play.AnswerBox(kReactionWait), std::wstring(UpdateStatusText(9))) << "no failure box in time";
+  play.ExpectIdle();
+  EXPECT_FALSE(FileExists(install + L"System\\Pelmora.command_line.txt")) << "the game was started";
+  EXPECT_FALSE(play.Ended());
+
+  // Every request for the package reached the creeping server. Each of the
+  // two servers got at most the probe, the first request and ten more after
+  // broken reads (the launcher's receive retry limit), and the bytes sent
+  // stay far within a few times the package's size.
+  std::vector<long long> sent;
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        sent = BytesSentFor(package, accessMark);
+        return sent.size() == CreepRequestsFor(package, creepMark);
+      },
+      kReactionWait))
+      << sent.size() << " requests logged by nginx, " << CreepRequestsFor(package, creepMark) << " by the creeping server";
+  EXPECT_GE(sent.size(), 2u);
+  EXPECT_LE(sent.size(), 2u * 12u);
+  long long bytes = 0;
+  for (const long long each : sent) bytes += each;
+  EXPECT_LE(bytes, 2 * (4 * size + 64 * 1024)) << sent.size() << " requests";
+
+  ExpectTheNextPressUpdates(play, install);
 }
 
 TEST(LauncherEndToEnd, AGameThatCannotStartLeavesTheWindowIdle) {

@@ -12,8 +12,15 @@
 #       each host holds the file "served_release" with the SCENARIO's name,
 #       so that a client sees which release is served. The game packages of
 #       the "trickle" tree are sent at 32 bytes a second, far below the
-#       downloads' low-speed limit. Every request is logged to
-#       $work/access.log as its address, status and body bytes sent.
+#       downloads' low-speed limit. With the "creep" tree among the
+#       SCENARIOs, its game package of data/sub/deep/c.bin is answered by a
+#       server that creeps forward (loopback_http_server.py --creep 100,
+#       behind nginx, which passes its short bodies on as they come): every
+#       request gets 200 with the package's full length, but 100 bytes more
+#       of it than the request before, and the connection closes; that
+#       server logs each request line to $work/creep.log. Every request is
+#       logged to $work/access.log as its address, status and body bytes
+#       sent.
 # The zone list has two zones; server "Aster" (zone 1, id 11) updates from
 # ids 1 and 2, server "Birch" (zone 2, id 21) from id 2.
 
@@ -50,9 +57,14 @@ XML
   done
   mkdir -p "$work/serve"
   for host in A B C D; do ln -sfn "$tree/www/$host/${scenarios[0]}" "$work/serve/$host"; done
-  # nginx follows a root's link at each request; the trickle goes by the
-  # folder that the link points to.
-  start_nginx --access-log "$work/access.log" '$request_uri $status $body_bytes_sent' --location '~ ^/vokl_mini/exefile/[^/]+/data/ { if ($realpath_root ~ "/trickle$") { limit_rate 32; } }' \
+  # nginx follows a root's link at each request; the trickle and the creep
+  # go by the folder that the link points to.
+  local locations=(--location '~ ^/vokl_mini/exefile/[^/]+/data/ { if ($realpath_root ~ "/trickle$") { limit_rate 32; } }')
+  if [[ " ${scenarios[*]} " == *" creep "* ]]; then
+    start_loopback_http_server "$tree/www/A/creep" "$work/creep.log" --creep 100
+    locations+=(--location "= /vokl_mini/exefile/v2/data/sub/deep/c.bin { proxy_buffering off; if (\$realpath_root ~ \"/creep\$\") { proxy_pass http://127.0.0.1:$loopback_http_port; } }")
+  fi
+  start_nginx --access-log "$work/access.log" '$request_uri $status $body_bytes_sent' "${locations[@]}" \
     "${ports[0]}" "$work/serve/A" "${ports[1]}" "$work/serve/B" \
     "${ports[2]}" "$work/serve/C" "${ports[3]}" "$work/serve/D"
 }

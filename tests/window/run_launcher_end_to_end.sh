@@ -4,24 +4,28 @@
 # by ","): releases of the update-engine tests are served on them, with a
 # zone list (launcher_servers.sh): first the "chinese" release (the "happy"
 # one with files of Chinese names, lists in code page 936); the program
-# points the servers at the "tampered" and "trickle" releases, at
-# "noversion" (the zone list alone), at "nozonelist" (no zone-list digest
-# file) and back as its plays need. Fresh installations are made. PROGRAM
-# (the test driver)
-# finds in its environment:
+# points the servers at the "tampered", "trickle", "oversize" and "creep"
+# releases, at "noversion" (the zone list alone), at "nozonelist" (no
+# zone-list digest file) and back as its plays need. Fresh installations are
+# made. PROGRAM (the test driver) finds in its environment:
 #   LAUNCHER_E2E_INSTALL  the installation (Windows path, trailing "\")
 #   LAUNCHER_E2E_RELEASE  the published files (Windows path, trailing "\")
 #   LAUNCHER_E2E_WORK     the folder of the further installations
 #                         install-trickle, install-tampered, install-oversize,
-#                         install-launcher-missing, install-launcher-empty,
-#                         nested\temp, install-question (with an empty
-#                         hashfile.ini; each with the stand-in game) and
+#                         install-creep, install-launcher-missing,
+#                         install-launcher-empty, nested\temp,
+#                         install-question (with an empty hashfile.ini; each
+#                         with the stand-in game) and
 #                         install-nogame (without it), of the published
 #                         releases (tree\release\SCENARIO), of the servers'
 #                         document roots (serve\A to serve\D, host links to
 #                         tree\www\HOST\SCENARIO) and of the servers' access
-#                         log access.log (Windows path, trailing "\")
-# The "oversize" release is the "chinese" one with a version file of 300 MiB.
+#                         log access.log, and of the creeping server's log
+#                         creep.log (Windows path, trailing "\")
+# The "oversize" release is the "chinese" one with a version file of 300 MiB;
+# the "creep" release is the "chinese" one whose package of
+# data/sub/deep/c.bin comes from a server that creeps forward (see
+# launcher_servers.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -34,13 +38,16 @@ build=$(cd "$(dirname "$wine_dir")" && pwd)
 make_work_dir launcher-e2e
 
 python3 "$root/tests/update_engine/make_update_server.py" "$work/tree"
-for host in A B C D; do cp -r "$work/tree/www/$host/chinese" "$work/tree/www/$host/oversize"; done
+for host in A B C D; do
+  cp -r "$work/tree/www/$host/chinese" "$work/tree/www/$host/oversize"
+  cp -r "$work/tree/www/$host/chinese" "$work/tree/www/$host/creep"
+done
 for host in A B; do
   version=$work/tree/www/$host/oversize/vokl_mini/exefile/current_version.xml
   rm "$version"
   truncate -s 300M "$version"
 done
-start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle oversize noversion nozonelist
+start_launcher_servers "$hosts" "$work/tree" chinese tampered trickle oversize creep noversion nozonelist
 # The "nozonelist" release has no zone-list digest file: the zone-list
 # refresh fails.
 rm "$work"/tree/www/[AB]/nozonelist/vokl_mini/serverlist/zone_info_sha1.xml
@@ -48,6 +55,7 @@ make_launcher_installation "$work/install"
 make_launcher_installation "$work/install-trickle"
 make_launcher_installation "$work/install-tampered"
 make_launcher_installation "$work/install-oversize"
+make_launcher_installation "$work/install-creep"
 make_launcher_installation "$work/install-nogame" nogame
 make_launcher_installation "$work/install-launcher-missing"
 make_launcher_installation "$work/install-launcher-empty"

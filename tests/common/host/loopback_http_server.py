@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
 """A small HTTP/1.1 file server on 127.0.0.1 for the host-side test scripts.
 
-loopback_http_server.py ROOT PORT_FILE LOG_FILE
+loopback_http_server.py ROOT PORT_FILE LOG_FILE [--creep STEP]
 Serves the files under ROOT with byte ranges, answers 404 for anything else,
 accepts absolute addresses in the request line (as sent to a proxy), appends
 every request line to LOG_FILE and writes its ephemeral port to PORT_FILE.
+
+With --creep STEP it is a server that creeps forward: it ignores Range and
+answers every request for a file with 200 and the file's full length, but
+sends only STEP bytes more of its start than for the file's request before
+(STEP bytes the first time), then closes the connection.
 """
 import os
 import sys
@@ -13,7 +18,10 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote, urlsplit
 
 root, port_file, log_file = sys.argv[1:4]
+creep_step = int(sys.argv[5]) if sys.argv[4:5] == ["--creep"] else 0
 log_lock = threading.Lock()
+# The requests for each file so far (--creep).
+served_count = {}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -34,6 +42,16 @@ class Handler(BaseHTTPRequestHandler):
             self.end_headers()
             return
         data = open(local, "rb").read()
+        if creep_step:
+            with log_lock:
+                served_count[local] = served_count.get(local, 0) + 1
+                sent = creep_step * served_count[local]
+            self.send_response(200)
+            self.send_header("Content-Length", str(len(data)))
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(data[:sent])
+            return
         first, last, status = 0, len(data) - 1, 200
         ranges = self.headers.get("Range", "")
         if ranges.startswith("bytes=") and data:

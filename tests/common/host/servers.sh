@@ -28,9 +28,10 @@
 #                            a program that is not ours listens there
 #   start_nginx ...          nginx serving folders on loopback ports (held)
 #   start_tinyproxy PORT     tinyproxy on loopback, for clients on loopback
-#   start_loopback_http_server ROOT LOG
-#                            the small Python file server; sets
-#                            `loopback_http_port`
+#   start_loopback_http_server ROOT LOG [--creep STEP]
+#                            the small Python file server (or, with --creep,
+#                            one that creeps forward STEP bytes a request);
+#                            sets `loopback_http_port`
 # Every server runs as a background job of the script and is stopped when the
 # script exits, whatever the reason.
 
@@ -245,12 +246,13 @@ CONF
 }
 
 # Serves ROOT with byte ranges on an ephemeral port and appends each request
-# line to LOG (see loopback_http_server.py).
+# line to LOG (see loopback_http_server.py, also for --creep STEP).
 start_loopback_http_server() {
-  local port_file=$work/loopback_http_server.port
+  local port_file
+  port_file=$(mktemp "$work/loopback_http_server.XXXXXX")
   mkdir -p "$1"
   : >"$2"
-  host_start_server python3 "$host_lib_dir/loopback_http_server.py" "$1" "$port_file" "$2"
+  host_start_server python3 "$host_lib_dir/loopback_http_server.py" "$1" "$port_file" "$2" "${@:3}"
   for _ in $(seq 600); do [ -s "$port_file" ] && break; sleep 0.05; done
   [ -s "$port_file" ] || { echo "loopback HTTP server did not start" >&2; return 1; }
   loopback_http_port=$(cat "$port_file")
