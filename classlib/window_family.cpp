@@ -35,8 +35,6 @@ bool InFrontOf(HWND upper, HWND lower) {
   return false;
 }
 
-bool IsTopmost(HWND window) { return (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
-
 BOOL CALLBACK CollectFamilyMember(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<FamilySearch*>(param);
   if (InFamily(window, search->root)) search->members.push_back(window);
@@ -91,13 +89,7 @@ void KeepOwnedWindowsAbove(HWND owner) {
   // From the back forwards, so that windows of one owner keep their order.
   for (auto window = search.owned.rbegin(); window != search.owned.rend(); ++window) {
     if (InFrontOf(*window, owner)) continue;
-    // Placed behind the window that lies right in front of the owner, it
-    // lies right in front of the owner. Behind a topmost window, a window
-    // that is not would become topmost: the front of the others is the same
-    // place then.
-    HWND above = GetWindow(owner, GW_HWNDPREV);
-    if (above != nullptr && IsTopmost(above) && !IsTopmost(*window)) above = nullptr;
-    SetWindowPos(*window, above != nullptr ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
 }
 

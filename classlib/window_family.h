@@ -32,10 +32,10 @@ std::vector<HWND> FamilyWindows(HWND root);
 HWND FrontDialogOfFamily(HWND root);
 
 // Puts each shown window that `owner` owns directly and that lies behind it
-// right in front of it, without activating any: owned windows lie above
-// their owners, as the system's own raising keeps them, and keep their place
-// among the other programs' windows. (Wine moves a window that repaints
-// above the windows that cover it, the owned ones included.)
+// in front again (at the top, as after a raise of the owner, without
+// activating any): owned windows lie above their owners, as the system's
+// own raising keeps them. (A place relative to a sibling was not always
+// taken by the X screen under Wine.)
 void KeepOwnedWindowsAbove(HWND owner);
 
 // Disables every enabled window of a family for as long as a modal dialog

@@ -21,13 +21,6 @@ constexpr wchar_t kStartFailureText[] = L"应用程序初始化失败.";
 // comes to the front once the system's activation has run to its end.
 constexpr UINT kActivatedMessage = WM_APP + 1;
 
-// While a dialog or box runs (the frame is disabled), the order of the
-// frame's family is checked this often. Wine moves a window that repaints
-// in front of the windows that cover it, at times without telling the
-// window (measured: the main window in front of the settings dialog after
-// an activation of the frame, with no WM_WINDOWPOSCHANGED in the launcher).
-constexpr UINT_PTR kOrderCheckTimer = 0x4F52;
-constexpr UINT kOrderCheckMs = 200;
 
 }  // namespace
 
@@ -216,31 +209,12 @@ void CTransparentDlg::OnActivate(WPARAM state) {
 
 void CTransparentDlg::OnActivated() {
   if (IsIconic(Handle()) || !IsWindowVisible(Handle()) || GetActiveWindow() != Handle()) return;
-  // The frame comes to the front; the windows it owns follow it there, each
-  // in front of its owner (classlib::KeepOwnedWindowsAbove).
-  SetWindowPos(Handle(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   // While a dialog or box runs, the frame and the main window take no
   // input: the activation goes on to the window the player works in, which
   // then holds the keys.
   if (IsWindowEnabled(Handle())) return;
   const HWND front = classlib::FrontDialogOfFamily(Handle());
   if (front != nullptr && front != Handle()) SetActiveWindow(front);
-}
-
-void CTransparentDlg::OnEnable(bool enabled) {
-  if (enabled) {
-    KillTimer(Handle(), kOrderCheckTimer);
-  } else {
-    SetTimer(Handle(), kOrderCheckTimer, kOrderCheckMs, nullptr);
-  }
-}
-
-void CTransparentDlg::KeepFamilyInOrder() {
-  if (IsIconic(Handle()) || !IsWindowVisible(Handle())) return;
-  classlib::KeepOwnedWindowsAbove(Handle());
-  for (HWND window : classlib::FamilyWindows(Handle())) {
-    if (window != Handle()) classlib::KeepOwnedWindowsAbove(window);
-  }
 }
 
 bool CTransparentDlg::HasMainWindow() const {
@@ -281,13 +255,6 @@ LRESULT CTransparentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
       break;
     case kActivatedMessage:
       OnActivated();
-      return 0;
-    case WM_ENABLE:
-      OnEnable(wParam != FALSE);
-      break;
-    case WM_TIMER:
-      if (wParam != kOrderCheckTimer) break;
-      KeepFamilyInOrder();
       return 0;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(icon_);

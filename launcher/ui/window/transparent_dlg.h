@@ -80,16 +80,11 @@ class CTransparentDlg : public classlib::Dialog {
   bool OnSetFocus();
   bool HasMainWindow() const;
   // An activation of the frame (a click on it or its taskbar button, a
-  // restore): OnActivated runs once the system is done with it. The
-  // launcher comes to the front, and while a modal dialog keeps the frame
-  // disabled, the frame hands the activation on to the front-most dialog of
-  // its family.
+  // restore): OnActivated runs once the system is done with it. While a
+  // modal dialog keeps the frame disabled, the frame hands the activation
+  // on to the front-most dialog of its family.
   void OnActivate(WPARAM state);
   void OnActivated();
-  // While a modal dialog keeps the frame disabled, a timer keeps the family
-  // in order (KeepFamilyInOrder): every shown window in front of its owner.
-  void OnEnable(bool enabled);
-  void KeepFamilyInOrder();
   // Puts the back bitmap on the screen at the frame's position.
   bool UpdateLayered(HDC screen);
   // Logs the failed layered update and ends the process.
