@@ -17,6 +17,13 @@ constexpr const wchar_t* kDialogClass = L"#32770";
 // The dialogs that run modally on this thread, the innermost last.
 thread_local std::vector<Dialog*> t_modalRuns;
 
+// Posted by a top-level dialog to itself after its place in the order
+// changed: the windows it owns come back in front of it.
+UINT KeepOwnedAboveMessage() {
+  static const UINT message = RegisterWindowMessageW(L"classlib.KeepOwnedWindowsAbove");
+  return message;
+}
+
 }  // namespace
 
 Dialog::Dialog(UINT templateId, HWND parent) : templateId_(templateId), parent_(parent) {}
@@ -138,6 +145,15 @@ BOOL Dialog::OnInitDialog() {
 }
 
 LRESULT Dialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_WINDOWPOSCHANGED) {
+    const auto* position = reinterpret_cast<const WINDOWPOS*>(lParam);
+    if ((position->flags & SWP_NOZORDER) == 0 && (GetWindowLongPtrW(Handle(), GWL_STYLE) & WS_CHILD) == 0) {
+      PostMessageW(Handle(), KeepOwnedAboveMessage(), 0, 0);
+    }
+  } else if (message == KeepOwnedAboveMessage() && message != 0) {
+    KeepOwnedWindowsAbove(Handle());
+    return 0;
+  }
   if (message != WM_COMMAND) return Window::WindowProc(message, wParam, lParam);
   // The dialog's own handlers come first, so a listed IDOK or IDCANCEL
   // replaces OnOK or OnCancel.

@@ -27,6 +27,10 @@ namespace classlib {
 // theirs have; a DoModal started while that happens returns IDCANCEL at once.
 // Create makes a modeless dialog, for example a page inside a tab control.
 //
+// A top-level dialog keeps the windows it owns in front of it: after any
+// change of its place in the order, those that lie behind it come back right
+// in front of it (see KeepOwnedWindowsAbove).
+//
 // Derived classes override DoDataExchange (bind their controls with
 // BindControl), OnInitDialog (call Dialog::OnInitDialog first), OnOK and
 // OnCancel, and handle further messages in WindowProc (calling

@@ -1,5 +1,6 @@
 #include "classlib/dialog_keys.h"
 
+#include "classlib/button_keys.h"
 #include "classlib/dialog.h"
 #include "classlib/window_family.h"
 
@@ -31,6 +32,7 @@ bool RouteDialogKeys(MSG& message) {
   if (auto* dialog = dynamic_cast<Dialog*>(Window::FromHandle(holder))) {
     if (dialog->PreTranslateKey(message)) return true;
   }
+  if (PressButtonKeys(message)) return true;
   return IsDialogMessageW(holder, &message) != FALSE;
 }
 

@@ -3,8 +3,9 @@
 // window beside the dialog that runs modally), so it gives each key message
 // to the dialog that holds the focus, which then does what dialogs do with
 // keys: Tab and Shift+Tab move between its tab stops, the arrows within a
-// group, Space presses the focused button, Enter and Esc become its IDOK and
-// IDCANCEL commands. A dialog of this layer sees the key first
+// group, Space and Enter press the focused button, Enter elsewhere and Esc
+// become its IDOK and IDCANCEL commands (see button_keys.h for what is done
+// here rather than by the system). A dialog of this layer sees the key first
 // (Dialog::PreTranslateKey). Alt+F4 closes the top-level window that holds
 // the focus (SC_CLOSE), whichever control has it.
 #pragma once

@@ -16,6 +16,25 @@ struct FamilySearch {
   std::vector<HWND> members;
 };
 
+struct OwnedSearch {
+  HWND owner;
+  std::vector<HWND> owned;
+};
+
+BOOL CALLBACK CollectShownOwned(HWND window, LPARAM param) {
+  auto* search = reinterpret_cast<OwnedSearch*>(param);
+  if (GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window)) search->owned.push_back(window);
+  return TRUE;
+}
+
+// True when `upper` lies in front of `lower` on the screen.
+bool InFrontOf(HWND upper, HWND lower) {
+  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
+    if (window == upper) return true;
+  }
+  return false;
+}
+
 BOOL CALLBACK CollectFamilyMember(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<FamilySearch*>(param);
   if (InFamily(window, search->root)) search->members.push_back(window);
@@ -61,6 +80,17 @@ HWND FrontDialogOfFamily(HWND root) {
     if (window == root || (IsDialogWindow(window) && InFamily(window, root))) return window;
   }
   return root;
+}
+
+void KeepOwnedWindowsAbove(HWND owner) {
+  if (owner == nullptr || !IsWindowVisible(owner)) return;
+  OwnedSearch search = {owner, {}};
+  EnumThreadWindows(GetWindowThreadProcessId(owner, nullptr), &CollectShownOwned, reinterpret_cast<LPARAM>(&search));
+  // From the back forwards, so that windows of one owner keep their order.
+  for (auto window = search.owned.rbegin(); window != search.owned.rend(); ++window) {
+    if (InFrontOf(*window, owner)) continue;
+    SetWindowPos(*window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  }
 }
 
 void DisabledFamily::Disable(HWND owner) {

@@ -31,6 +31,13 @@ std::vector<HWND> FamilyWindows(HWND root);
 // owners); `root` itself when no other dialog of the family is in use.
 HWND FrontDialogOfFamily(HWND root);
 
+// Puts each shown window that `owner` owns directly and that lies behind it
+// in front again (at the top, as after a raise of the owner, without
+// activating any): owned windows lie above their owners, as the system's
+// own raising keeps them. (A place relative to a sibling was not always
+// taken by the X screen under Wine.)
+void KeepOwnedWindowsAbove(HWND owner);
+
 // Disables every enabled window of a family for as long as a modal dialog
 // runs, and enables exactly those again afterwards: windows that were
 // disabled already (by a modal dialog beneath) stay disabled.

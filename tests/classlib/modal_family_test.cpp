@@ -231,9 +231,12 @@ TEST(ModalLoopKeys, TheDialogHoldingTheFocusGetsItsKeysAlsoBesideTheModalOne) {
   PressKey(VK_SPACE);
   EXPECT_TRUE(WaitFor([&] { return !keys.Pressed().empty(); }));
   EXPECT_EQ(keys.Pressed(), std::vector<UINT>{IDC_KEYS_FIRST + 2});
-  // Enter and Esc become the dialog's own commands.
+  // Enter presses it too, once, and is not the dialog's own command; Esc
+  // becomes that.
   PressKey(VK_RETURN);
-  EXPECT_TRUE(WaitFor([&] { return keys.oks.load() == 1; }));
+  EXPECT_TRUE(WaitFor([&] { return keys.Pressed().size() == 2; }));
+  EXPECT_EQ(keys.Pressed(), (std::vector<UINT>{IDC_KEYS_FIRST + 2, IDC_KEYS_FIRST + 2}));
+  EXPECT_EQ(keys.oks.load(), 0);
   PressKey(VK_ESCAPE);
   EXPECT_TRUE(WaitFor([&] { return keys.cancels.load() == 1; }));
   EXPECT_TRUE(IsWindowVisible(dialog));

@@ -750,6 +750,12 @@ TEST_F(MainWindowTest, EachLinkButtonOpensExactlyItsAddress) {
     // One click, one page: nothing more arrives once the click is handled.
     OnWindowThread(main, [] {});
     EXPECT_EQ(Opened(), std::vector<std::wstring>{address});
+    // The click left the focus on the button: Enter presses it again.
+    ASSERT_TRUE(WaitUntil([button] { return ThreadFocus(GetWindowThreadProcessId(button, nullptr)) == button; }));
+    PressKey(VK_RETURN);
+    EXPECT_TRUE(WaitUntil([] { return Opened().size() == 2; }));
+    OnWindowThread(main, [] {});
+    EXPECT_EQ(Opened(), (std::vector<std::wstring>{address, address})) << "Enter on the focused link";
   }
   MoveMouseTo(POINT{5, 5});
   SetUrlOpener(previous);

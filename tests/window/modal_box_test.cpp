@@ -309,17 +309,27 @@ TEST_F(ModalBoxTest, TabReachesTheStartButtonSpaceStartsTheUpdateAndAltF4Closes)
   PressKey(VK_TAB);
   ASSERT_TRUE(WaitUntil([&] { return FocusOf(thread) == startUpdate; }, std::chrono::milliseconds(5000)));
 
-  // Enter and Esc leave the launcher as it is.
-  PressKey(VK_RETURN);
+  // Esc leaves the launcher as it is.
   PressKey(VK_ESCAPE);
   EXPECT_FALSE(run.EndsWithin(std::chrono::milliseconds(500)));
   EXPECT_EQ(g_runsStarted.load(), 0);
 
-  // Space presses the start button: the update starts (and fails).
+  // Space presses the start button: the update starts (and fails); the
+  // box's OK by Enter. Enter on the start button presses it too.
   PressKey(VK_SPACE);
-  const HWND box = WaitForBox(run);
+  HWND box = WaitForBox(run);
   ASSERT_NE(box, nullptr) << "Space did not start the update";
   EXPECT_EQ(g_runsStarted.load(), 1);
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(box); }));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(main) && IsWindowVisible(startUpdate); }));
+  if (FocusOf(thread) != startUpdate) {
+    ASSERT_FALSE(TabTo(thread, startUpdate).empty()) << "Tab never reached the start button again";
+  }
+  PressKey(VK_RETURN);
+  box = WaitForBox(run);
+  ASSERT_NE(box, nullptr) << "Enter did not start the update";
+  EXPECT_EQ(g_runsStarted.load(), 2);
 
   // Alt+F4 on the box closes the box alone; on the main window, the
   // launcher, through its closing steps.

@@ -155,6 +155,20 @@ void OnWindowThread(HWND window, const std::function<void()>& work) {
   SendUiCall(window, kUiCallFunction, &record);
 }
 
+namespace {
+
+GUITHREADINFO ThreadInfo(DWORD thread) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof(info);
+  if (!GetGUIThreadInfo(thread, &info)) info = GUITHREADINFO{};
+  return info;
+}
+
+}  // namespace
+
+HWND ThreadFocus(DWORD thread) { return ThreadInfo(thread).hwndFocus; }
+HWND ThreadActiveWindow(DWORD thread) { return ThreadInfo(thread).hwndActive; }
+
 HWND OpenSettingsDialog(HWND mainWindow) {
   PostMessageW(mainWindow, WM_COMMAND, MAKEWPARAM(IDC_MAIN_SETTINGS, BN_CLICKED),
                reinterpret_cast<LPARAM>(GetDlgItem(mainWindow, IDC_MAIN_SETTINGS)));

@@ -72,6 +72,11 @@ class LauncherRun : public FrameRun {
 // (message 0x464, entry 6) and returns when it has run.
 void OnWindowThread(HWND window, const std::function<void()>& work);
 
+// The window of `thread` that holds the keyboard focus, and its active
+// window (none when the thread has none), as seen from any process.
+HWND ThreadFocus(DWORD thread);
+HWND ThreadActiveWindow(DWORD thread);
+
 // Presses the launcher's settings button (its click) and waits until the
 // game settings dialog is on the screen; the dialog, or none.
 HWND OpenSettingsDialog(HWND mainWindow);

@@ -2,6 +2,7 @@
 
 #include "classlib/application.h"
 #include "classlib/resource_module.h"
+#include "classlib/window_family.h"
 #include "frame_picture.h"
 #include "launcher_message_box.h"
 #include "layered_window.h"
@@ -15,6 +16,11 @@ namespace {
 
 constexpr wchar_t kGameTitle[] = L"Varnholt";
 constexpr wchar_t kStartFailureText[] = L"应用程序初始化失败.";
+
+// Posted by the frame to itself when it has been activated: the launcher
+// comes to the front once the system's activation has run to its end.
+constexpr UINT kActivatedMessage = WM_APP + 1;
+
 
 }  // namespace
 
@@ -196,6 +202,21 @@ void CTransparentDlg::OnSize(WPARAM type) {
   }
 }
 
+void CTransparentDlg::OnActivate(WPARAM state) {
+  if (LOWORD(state) == WA_INACTIVE || HIWORD(state) != 0) return;
+  PostMessageW(Handle(), kActivatedMessage, 0, 0);
+}
+
+void CTransparentDlg::OnActivated() {
+  if (IsIconic(Handle()) || !IsWindowVisible(Handle()) || GetActiveWindow() != Handle()) return;
+  // While a dialog or box runs, the frame and the main window take no
+  // input: the activation goes on to the window the player works in, which
+  // then holds the keys.
+  if (IsWindowEnabled(Handle())) return;
+  const HWND front = classlib::FrontDialogOfFamily(Handle());
+  if (front != nullptr && front != Handle()) SetActiveWindow(front);
+}
+
 bool CTransparentDlg::HasMainWindow() const {
   return mainWindow_ != nullptr && mainWindow_->Handle() != nullptr;
 }
@@ -229,6 +250,12 @@ LRESULT CTransparentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SYSCOMMAND:
       if (OnSysCommand(wParam)) return 0;
       break;
+    case WM_ACTIVATE:
+      OnActivate(wParam);
+      break;
+    case kActivatedMessage:
+      OnActivated();
+      return 0;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<LRESULT>(icon_);
     case WM_NCHITTEST:

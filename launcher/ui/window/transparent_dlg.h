@@ -4,7 +4,9 @@
 // 10 pixels right and 20 down of its own corner, 20 x 30 pixels smaller. The
 // start-up runs it modally; the launcher's life on the UI thread is its modal
 // loop, which only the main window's closing ends: the system's close of the
-// frame (taskbar, Alt+F4) runs that closing. UI thread only.
+// frame (taskbar, Alt+F4) runs that closing. Its owned windows stay above it,
+// each above its owner (classlib::Dialog), and while a dialog or box runs, an
+// activation of the frame goes on to that window. UI thread only.
 #pragma once
 
 #include <windows.h>
@@ -77,6 +79,12 @@ class CTransparentDlg : public classlib::Dialog {
   // cannot take it.
   bool OnSetFocus();
   bool HasMainWindow() const;
+  // An activation of the frame (a click on it or its taskbar button, a
+  // restore): OnActivated runs once the system is done with it. While a
+  // modal dialog keeps the frame disabled, the frame hands the activation
+  // on to the front-most dialog of its family.
+  void OnActivate(WPARAM state);
+  void OnActivated();
   // Puts the back bitmap on the screen at the frame's position.
   bool UpdateLayered(HDC screen);
   // Logs the failed layered update and ends the process.

@@ -1,0 +1,395 @@
+// The real Brevanix.exe as a keyboard player meets it: Enter on a focused
+// skinned button, the arrows in a group of radio buttons of the settings
+// pages, and the order of the launcher's windows after an activation or a
+// restore with the settings dialog open. Real keys and clicks (SendInput);
+// the test watches from outside. The servers and the installation are those
+// of the launcher's end-to-end test (run_launcher_end_to_end.sh); the
+// launcher is started as the copy in "temp" ("-c update"), which shows its
+// window idle.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "file_bytes.h"
+#include "player_input.h"
+#include "process_windows.h"
+#include "resource_ids.h"
+#include "screen_capture.h"
+#include "settings_codec.h"
+#include "settings_readers.h"
+#include "window_test_support.h"
+#include "x_screenshot.h"
+
+namespace {
+
+constexpr std::chrono::milliseconds kStartWait{120000};
+constexpr std::chrono::milliseconds kKeyWait{10000};
+const wchar_t kFrameTitle[] = L"Varnholt";
+const wchar_t kSettingsTitle[] = L"游戏设置";
+
+std::wstring Environment(const wchar_t* name) {
+  wchar_t value[4096] = {};
+  const DWORD length = GetEnvironmentVariableW(name, value, 4096);
+  return length > 0 && length < 4096 ? std::wstring(value, length) : std::wstring();
+}
+
+std::wstring Install() { return Environment(L"LAUNCHER_E2E_INSTALL"); }
+
+// The player's settings as the game left them: manual quality, middle
+// shadows, a key of another section that a save must keep.
+constexpr char kPersonalSettings[] =
+    "[Engine.Engine]\r\nGameName=Varnholt\r\n"
+    "[WinDrv.WindowsClient]\r\nWindowedViewportX=1024\r\nWindowedViewportY=768\r\nVEDIOAUTOSET=False\r\n"
+    "VEDIOAUTOSETLEVEL=3\r\nShadowQuality=3\r\nSURFACEDETAIL=3\r\n";
+
+// True when `upper` lies in front of `lower` on the screen.
+bool InFrontOf(HWND upper, HWND lower) {
+  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
+    if (window == upper) return true;
+  }
+  return false;
+}
+
+// The top-level windows from the front of the screen backwards, for a
+// failure's message.
+std::string ScreenOrder() {
+  std::string order;
+  for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(window)) continue;
+    char line[160] = {};
+    wchar_t title[40] = {};
+    GetWindowTextW(window, title, 40);
+    std::snprintf(line, sizeof(line), " %p(%ls)", static_cast<void*>(window), title);
+    order += line;
+  }
+  return order;
+}
+
+bool Checked(HWND button) { return SendTimeout(button, BM_GETCHECK) == BST_CHECKED; }
+
+// One start of the launcher's copy in "temp" of the test's installation,
+// closed at the end as the player closes it.
+class Launcher {
+ public:
+  ~Launcher() {
+    if (process_.hProcess == nullptr) return;
+    if (!Ended() && main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(process_.hProcess, 30000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
+    CloseHandle(process_.hProcess);
+  }
+
+  // Starts it and waits until its window is idle on the screen.
+  bool Start() {
+    const std::wstring temp = Install() + L"temp\\";
+    const std::wstring program = temp + L"Brevanix.exe";
+    std::wstring commandLine = L"\"" + program + L"\" -c update";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
+                        &startup, &process_)) {
+      return false;
+    }
+    CloseHandle(process_.hThread);
+    return WaitUntil(
+        [&] {
+          frame_ = FindProcessWindow(process_.dwProcessId, kFrameTitle);
+          main_ = frame_ != nullptr ? FindOwnedWindow(frame_) : nullptr;
+          thread_ = frame_ != nullptr ? GetWindowThreadProcessId(frame_, nullptr) : 0;
+          return main_ != nullptr && IsWindowVisible(Control(IDC_MAIN_START_UPDATE)) && ClickReaches(Control(IDC_MAIN_START_UPDATE));
+        },
+        kStartWait);
+  }
+
+  // A click on the centre of a control, once nothing lies above it there.
+  bool Click(HWND control) {
+    const POINT centre = CentreOf(control);
+    if (!WaitUntil([&] { return ClickReaches(control); })) {
+      ADD_FAILURE() << "another window lies above the control";
+      return false;
+    }
+    if (!MoveMouseTo(centre)) return false;
+    PressLeft();
+    ReleaseLeft();
+    return true;
+  }
+
+  // The settings button clicked; the settings dialog once it has the keys.
+  HWND OpenSettings() {
+    if (!Click(Control(IDC_MAIN_SETTINGS))) return nullptr;
+    HWND settings = nullptr;
+    WaitUntil([&] {
+      settings = FindProcessWindow(process_.dwProcessId, kSettingsTitle);
+      return settings != nullptr && ThreadActiveWindow(thread_) == settings;
+    });
+    return settings;
+  }
+
+  // Presses Tab until the focus lies on `target`; false when it never does.
+  bool TabTo(HWND target) {
+    for (int press = 0; press < 40 && ThreadFocus(thread_) != target; ++press) {
+      const HWND before = ThreadFocus(thread_);
+      PressKey(VK_TAB);
+      if (!WaitUntil([&] { return ThreadFocus(thread_) != before; }, kKeyWait)) return false;
+    }
+    return ThreadFocus(thread_) == target;
+  }
+
+  bool FocusReaches(HWND target) { return WaitUntil([&] { return ThreadFocus(thread_) == target; }, kKeyWait); }
+
+  bool Ended() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
+  bool EndsWithin(std::chrono::milliseconds limit) { return WaitUntil([&] { return Ended(); }, limit); }
+
+  HWND Control(int id) const { return GetDlgItem(main_, id); }
+  HWND frame() const { return frame_; }
+  HWND main() const { return main_; }
+  DWORD thread() const { return thread_; }
+
+ private:
+  static bool ClickReaches(HWND control) { return WindowFromPoint(CentreOf(control)) == control; }
+
+  PROCESS_INFORMATION process_ = {};
+  HWND frame_ = nullptr;
+  HWND main_ = nullptr;
+  DWORD thread_ = 0;
+};
+
+// The video page of an open settings dialog (inside its tab control).
+HWND VideoPage(HWND settings) {
+  const HWND tab = GetDlgItem(settings, IDC_SETTINGS_TAB);
+  for (HWND page = GetWindow(tab, GW_CHILD); page != nullptr; page = GetWindow(page, GW_HWNDNEXT)) {
+    if (GetDlgItem(page, IDC_VIDEO_SAVE) != nullptr) return page;
+  }
+  return nullptr;
+}
+
+std::wstring PersonalSettingsFile() { return Install() + L"System\\PersonalSetting.ini"; }
+
+// The file's size and time of the last write, read without opening it: an
+// open file would make the launcher's replacing save fail.
+std::string Stamp(const std::wstring& file) {
+  WIN32_FILE_ATTRIBUTE_DATA data = {};
+  if (!GetFileAttributesExW(file.c_str(), GetFileExInfoStandard, &data)) return std::string();
+  return std::to_string(data.nFileSizeLow) + "/" + std::to_string(data.ftLastWriteTime.dwLowDateTime) + "/" +
+         std::to_string(data.ftLastWriteTime.dwHighDateTime);
+}
+
+// True once the launcher has saved over the file as it was at `before`.
+bool SavedSince(const std::string& before) {
+  return WaitUntil([&] { return Stamp(PersonalSettingsFile()) != before; }, kKeyWait);
+}
+
+// The player's saved settings, read back as the game reads them.
+std::int32_t SavedVideoValue(const wchar_t* key) {
+  const std::wstring system = Install() + L"System\\";
+  const std::wstring plain = system + L"keyboard_test_saved.ini";
+  DeleteFileW(plain.c_str());
+  DecodeSettingsFile((system + L"PersonalSetting.ini").c_str(), plain.c_str());
+  const std::int32_t value = ReadWindowsClientInt(key, -1, plain.c_str());
+  DeleteFileW(plain.c_str());
+  return value;
+}
+
+class LauncherKeyboardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(Install().empty()) << "run through run_launcher_end_to_end.sh";
+    ClipCursor(nullptr);
+    WriteFileBytes(PersonalSettingsFile(), kPersonalSettings);
+  }
+
+  // Starts the launcher and opens its settings dialog with a click.
+  void StartWithSettingsOpen() {
+    ASSERT_TRUE(launcher_.Start()) << "the launcher's window never showed";
+    settings_ = launcher_.OpenSettings();
+    ASSERT_NE(settings_, nullptr) << "the settings dialog did not open";
+    video_ = VideoPage(settings_);
+    ASSERT_NE(video_, nullptr);
+  }
+
+  Launcher launcher_;
+  HWND settings_ = nullptr;
+  HWND video_ = nullptr;
+};
+
+// Enter on a focused skinned button presses it: 保存 saves the edit and
+// leaves the dialog open, 关闭 closes it, start-update starts the update.
+TEST_F(LauncherKeyboardTest, EnterOnAFocusedSkinnedButtonPressesIt) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSettingsOpen());
+  Launcher& launcher = launcher_;
+  const HWND settings = settings_;
+  const HWND video = video_;
+
+  // The player chooses low shadows with a click, Tabs to 保存 and presses
+  // Enter: the choice is saved, the dialog stays.
+  const HWND low = GetDlgItem(video, IDC_VIDEO_SHADOW_LOW);
+  ASSERT_TRUE(launcher.Click(low));
+  ASSERT_TRUE(WaitUntil([&] { return Checked(low); }, kKeyWait));
+  const HWND save = GetDlgItem(video, IDC_VIDEO_SAVE);
+  ASSERT_TRUE(launcher.TabTo(save)) << "Tab never reached 保存";
+  const std::string before = Stamp(PersonalSettingsFile());
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(SavedSince(before)) << "Enter on 保存 saved nothing";
+  EXPECT_EQ(SavedVideoValue(L"ShadowQuality"), 2);
+  EXPECT_TRUE(IsWindowVisible(settings)) << "Enter on 保存 closed the dialog";
+  EXPECT_EQ(SavedVideoValue(L"SURFACEDETAIL"), 3);
+
+  // 关闭 closes the dialog; the main window has the keys again.
+  const HWND close = GetDlgItem(settings, IDC_SETTINGS_CLOSE);
+  ASSERT_TRUE(launcher.TabTo(close)) << "Tab never reached 关闭";
+  PressKey(VK_RETURN);
+  ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings) || !IsWindowVisible(settings); }, kKeyWait))
+      << "Enter on 关闭 left the dialog open";
+  ASSERT_TRUE(WaitUntil([&] { return GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == launcher.main(); }))
+      << "the main window did not get the keys back";
+
+  // Start-update: the update starts (the button gives way to the updating
+  // sign, or the launcher has already updated and started the game).
+  const HWND startUpdate = launcher.Control(IDC_MAIN_START_UPDATE);
+  ASSERT_TRUE(launcher.TabTo(startUpdate)) << "Tab never reached the start button";
+  PressKey(VK_RETURN);
+  EXPECT_TRUE(WaitUntil([&] { return launcher.Ended() || !IsWindowVisible(startUpdate); }, kKeyWait))
+      << "Enter on the start button did not start the update";
+}
+
+// The arrows in a group of radio buttons of a settings page move the choice
+// both ways and round at the ends; Tab leaves the group as one stop.
+TEST_F(LauncherKeyboardTest, ArrowsMoveTheChoiceWithinARadioGroupBothWaysAndRound) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSettingsOpen());
+  Launcher& launcher = launcher_;
+  const HWND video = video_;
+  const HWND high = GetDlgItem(video, IDC_VIDEO_SHADOW_HIGH);
+  const HWND medium = GetDlgItem(video, IDC_VIDEO_SHADOW_MEDIUM);
+  const HWND low = GetDlgItem(video, IDC_VIDEO_SHADOW_LOW);
+  ASSERT_TRUE(Checked(medium)) << "the stored shadow quality is not shown";
+  // Tab reaches the group at its chosen button.
+  ASSERT_TRUE(launcher.TabTo(medium)) << "Tab never reached the shadow group";
+
+  const struct {
+    const char* key;
+    WORD vk;
+    HWND to;
+  } moves[] = {
+      {"Left", VK_LEFT, high},           {"Up from the first, round", VK_UP, low}, {"Up", VK_UP, medium},
+      {"Right", VK_RIGHT, low},          {"Down from the last, round", VK_DOWN, high},
+      {"Left from the first, round", VK_LEFT, low},
+  };
+  for (const auto& move : moves) {
+    SCOPED_TRACE(move.key);
+    PressKey(move.vk);
+    EXPECT_TRUE(launcher.FocusReaches(move.to)) << "the focus is on " << ThreadFocus(launcher.thread());
+    EXPECT_TRUE(WaitUntil([&] { return Checked(move.to); }, kKeyWait));
+    for (HWND other : {high, medium, low}) {
+      if (other != move.to) {
+        EXPECT_FALSE(Checked(other));
+      }
+    }
+  }
+
+  // Tab goes on to the next group's stop, Shift+Tab back to the chosen one.
+  PressKey(VK_TAB);
+  EXPECT_TRUE(launcher.FocusReaches(GetDlgItem(video, IDC_VIDEO_LIGHT_ON)) ||
+              launcher.FocusReaches(GetDlgItem(video, IDC_VIDEO_LIGHT_OFF)))
+      << "the focus is on " << ThreadFocus(launcher.thread());
+  PressKeyWith(VK_SHIFT, VK_TAB);
+  EXPECT_TRUE(launcher.FocusReaches(low));
+
+  // The choice is the page's value: 保存 saves it.
+  ASSERT_TRUE(launcher.TabTo(GetDlgItem(video, IDC_VIDEO_SAVE)));
+  const std::string before = Stamp(PersonalSettingsFile());
+  PressKey(VK_SPACE);
+  ASSERT_TRUE(SavedSince(before)) << "保存 saved nothing";
+  EXPECT_EQ(SavedVideoValue(L"ShadowQuality"), 2);
+}
+
+// How the frame comes back to the player: activated as a click on its
+// taskbar button does, or restored after a minimise in each way.
+struct Return {
+  const char* way;
+  bool minimiseFirst;
+  void (*bringBack)(HWND frame);
+};
+const Return kReturns[] = {
+    {"SetForegroundWindow on the frame", false, [](HWND frame) { SetForegroundWindow(frame); }},
+    {"minimise, system menu restore", true,
+     [](HWND frame) { SendTimeout(frame, WM_SYSCOMMAND, SC_RESTORE, 0); }},
+    {"minimise, ShowWindow restore", true, [](HWND frame) { ShowWindow(frame, SW_RESTORE); }},
+    {"minimise, ShowWindow show normal", true, [](HWND frame) { ShowWindow(frame, SW_SHOWNORMAL); }},
+    {"SetForegroundWindow on the frame again", false, [](HWND frame) { SetForegroundWindow(frame); }},
+};
+
+// With the settings dialog open, after every activation and restore: the
+// frame lies below the main window and the dialog, what lies on the screen
+// is theirs, and the dialog has the keys. (Whether the dialog also stays in
+// front of the main window is not asked: Wine moves the main window in
+// front of it at times without telling the launcher.)
+TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRestore) {
+  ASSERT_NO_FATAL_FAILURE(StartWithSettingsOpen());
+  Launcher& launcher = launcher_;
+  const HWND frame = launcher.frame();
+  const HWND main = launcher.main();
+  const HWND settings = settings_;
+  // A button of the main window that the dialog does not cover, and one of
+  // the dialog's.
+  const HWND minimise = launcher.Control(IDC_MAIN_MINIMISE);
+  const HWND close = GetDlgItem(settings, IDC_SETTINGS_CLOSE);
+  RECT dialogPlace = {};
+  GetWindowRect(settings, &dialogPlace);
+  POINT minimiseCentre = CentreOf(minimise);
+  ASSERT_FALSE(PtInRect(&dialogPlace, minimiseCentre)) << "the dialog covers the minimise button";
+  MoveMouseTo(POINT{5, 5});
+
+  // Before an activation, another program's window comes to the front.
+  RECT outer = {};
+  GetWindowRect(frame, &outer);
+  const HWND elsewhere = CreateWindowExW(0, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, outer.left,
+                                         outer.bottom + 20, 100, 40, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(elsewhere, nullptr);
+  for (const Return& back : kReturns) {
+    SCOPED_TRACE(back.way);
+    if (!back.minimiseFirst) {
+      SetForegroundWindow(elsewhere);
+      ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == elsewhere; })) << "no other window came to the front";
+    } else {
+      SendTimeout(frame, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+      ASSERT_TRUE(WaitUntil([&] { return IsIconic(frame) && !IsWindowVisible(main) && !IsWindowVisible(settings); }))
+          << "the launcher did not go to the taskbar";
+    }
+    back.bringBack(frame);
+    auto inOrder = [&] {
+      return !IsIconic(frame) && IsWindowVisible(main) && IsWindowVisible(settings) && InFrontOf(main, frame) &&
+             InFrontOf(settings, frame) && GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main &&
+             WindowFromPoint(CentreOf(close)) == close && ThreadActiveWindow(launcher.thread()) == settings;
+    };
+    // Settled: the order holds for a while, not only for a moment.
+    const bool settled = WaitUntil([&] {
+      if (!inOrder()) return false;
+      Sleep(500);
+      return inOrder();
+    });
+    EXPECT_TRUE(settled) << "main above frame " << InFrontOf(main, frame) << ", dialog above main "
+                         << InFrontOf(settings, main) << ", minimise button shown "
+                         << (GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main) << ", 关闭 shown "
+                         << (WindowFromPoint(CentreOf(close)) == close) << ", active " << ThreadActiveWindow(launcher.thread())
+                         << " (dialog " << settings << ", main " << main << ", frame " << frame
+                         << "), at the minimise button " << WindowFromPoint(minimiseCentre) << ", foreground "
+                         << GetForegroundWindow() << "; from the front:" << ScreenOrder();
+    EXPECT_TRUE(GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == settings) << "the keys are not in the dialog";
+    if (!settled) {
+      SaveScreenshotPng(CaptureXScreen(outer), L"launcher_keyboard_order_failed.png");
+    }
+  }
+  DestroyWindow(elsewhere);
+
+  // The dialog's 关闭 closes it; the main window is in front again.
+  ASSERT_TRUE(launcher.Click(close));
+  EXPECT_TRUE(WaitUntil([&] { return !IsWindow(settings) || !IsWindowVisible(settings); }));
+  EXPECT_TRUE(WaitUntil([&] { return WindowFromPoint(minimiseCentre) == minimise; }));
+  EXPECT_FALSE(launcher.Ended());
+}
+
+}  // namespace
