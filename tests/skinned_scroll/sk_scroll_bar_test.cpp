@@ -245,8 +245,11 @@ TEST_F(ScrollBarTest, HoldingTheDownArrowRepeatsUntilThePositionIsTheMaximum) {
   for (const ScrollNotice& notice : parent_->scrolls) EXPECT_EQ(notice.code, SB_LINEDOWN);
   const auto& trace = parent_->scrolls;
   EXPECT_GE(trace[1].tick - trace[0].tick, 450u) << "the first repeat waits 500 ms";
+  // Counted from the first repeat: a timer message that comes late on a busy
+  // machine is followed by one that comes early, but repeats every 100 ms
+  // never add up to less than that.
   for (size_t i = 2; i < trace.size(); ++i) {
-    EXPECT_GE(trace[i].tick - trace[i - 1].tick, 80u) << "then every 100 ms";
+    EXPECT_GE(trace[i].tick - trace[1].tick, 80u * (i - 1)) << "then every 100 ms (repeat " << i << ")";
   }
   EXPECT_EQ(Shown(6, kLength - kCell + 6), Cell(1, 0, 6, 6)) << "released: drawn normal";
 }
