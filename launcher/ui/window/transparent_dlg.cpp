@@ -190,6 +190,14 @@ bool CTransparentDlg::OnSysCommand(WPARAM command) {
   GetWindowPlacement(Handle(), &placement);
   placement.showCmd = showCommand;
   SetWindowPlacement(Handle(), &placement);
+  // A restore is the player asking for the launcher back (its taskbar button,
+  // its system menu): it comes to the front with the window the player works
+  // in active, the open dialog or box when there is one. Restoring the
+  // placement alone leaves the desktop in front when it held the foreground.
+  if (showCommand == SW_RESTORE) {
+    const HWND front = classlib::FrontDialogOfFamily(Handle());
+    SetForegroundWindow(front != nullptr ? front : Handle());
+  }
   return true;
 }
 
