@@ -173,29 +173,42 @@ TEST_F(FrameTest, AMoveKeepsTheMainWindowInPlace) {
   ExpectMainWindowInPlace(frame, run_.mainWindow());
   EXPECT_EQ(WindowRect(frame).left, 40);
 
-  // A drag with the mouse on the frame's top edge, above the main window.
+  // A drag with the mouse on the frame's top edge, above the main window,
+  // 60 pixels right and 40 down.
   const RECT before = WindowRect(frame);
-  SetForegroundWindow(frame);
-  MoveMouseTo(POINT{before.left + 500, before.top + 10});
-  PressLeft();
-  for (int step = 1; step <= 10; ++step) MoveMouseTo(POINT{before.left + 500 + step * 6, before.top + 10 + step * 4});
-  // Held until the frame has followed the pointer, as a player releases the
-  // button once the window is where they want it; on a busy machine a release
-  // sent at once could end the move before its last step was taken.
-  // Under Xvfb the pointer was seen to go back to the step before the last
-  // after the last step had arrived (the X server's late report of an earlier
-  // placing of the pointer, read as a new move); the frame then stays there.
-  // A player whose pointer slipped moves it back where they want it.
-  const POINT end = {before.left + 560, before.top + 50};
-  EXPECT_TRUE(WaitUntil([&] {
-    const POINT now = CursorAt();
-    if (now.x != end.x || now.y != end.y) MoveMouseTo(end);
-    return WindowRect(frame).left == before.left + 60;
-  }))
-      << "frame at " << WindowRect(frame).left << "," << WindowRect(frame).top << ", cursor at " << CursorAt().x
-      << "," << CursorAt().y;
-  ReleaseLeft();
-  EXPECT_EQ(WindowRect(frame).top, before.top + 40);
+  const POINT target = {before.left + 60, before.top + 40};
+  // Under Xvfb, Wine warps the X pointer for each injected move, and the X
+  // server's late report of an earlier placing of the pointer can be read as
+  // a new move, or end the move loop, on a busy machine: the frame then stops
+  // short of the pointer. A player whose drag slipped takes the frame again
+  // where it lies and drags on; the test does the same, a few times at most.
+  int drags = 0;
+  for (; drags < 4 && (WindowRect(frame).left != target.x || WindowRect(frame).top != target.y); ++drags) {
+    const RECT from = WindowRect(frame);
+    const POINT grip = {from.left + 500, from.top + 10};
+    const POINT end = {grip.x + target.x - from.left, grip.y + target.y - from.top};
+    SetForegroundWindow(frame);
+    MoveMouseTo(grip);
+    PressLeft();
+    for (int step = 1; step <= 10; ++step) {
+      MoveMouseTo(POINT{grip.x + (end.x - grip.x) * step / 10, grip.y + (end.y - grip.y) * step / 10});
+    }
+    // Held until the frame has followed the pointer, as a player releases the
+    // button once the window is where they want it; a release sent at once
+    // could end the move before its last step was taken.
+    WaitUntil(
+        [&] {
+          const POINT now = CursorAt();
+          if (now.x != end.x || now.y != end.y) MoveMouseTo(end);
+          return WindowRect(frame).left == target.x && WindowRect(frame).top == target.y;
+        },
+        std::chrono::seconds(5));
+    ReleaseLeft();
+    WaitUntil([&] { return !(GetAsyncKeyState(VK_LBUTTON) & 0x8000); });
+  }
+  EXPECT_EQ(WindowRect(frame).left, target.x) << "after " << drags << " drags, cursor at " << CursorAt().x << ","
+                                              << CursorAt().y;
+  EXPECT_EQ(WindowRect(frame).top, target.y);
   // The main window follows the frame's last move a moment later.
   const HWND main = run_.mainWindow();
   EXPECT_TRUE(WaitUntil([&] {
