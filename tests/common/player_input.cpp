@@ -96,6 +96,39 @@ void ReleaseLeft() {
   SendInput(1, &input, sizeof(input));
 }
 
+bool ClickButton(HWND button, DWORD timeoutMs) {
+  const auto pushed = [button] {
+    DWORD_PTR state = 0;
+    return SendMessageTimeoutW(button, BM_GETSTATE, 0, 0, SMTO_NORMAL, 5000, &state) != 0 &&
+           (state & BST_PUSHED) != 0;
+  };
+  for (int press = 1; press <= 3; ++press) {
+    if (!PumpUntil([button] { return IsWindowVisible(button) && IsWindowEnabled(button); }, timeoutMs) ||
+        !WaitUntilClickReaches(button, 0, timeoutMs)) {
+      std::fprintf(stderr, "the button is hidden, disabled or covered: no click\n");
+      return false;
+    }
+    const POINT centre = CentreOf(button);
+    if (!MoveMouseTo(centre)) continue;
+    // Under Wine on X, the button's own thread reads the X server's reports
+    // of the pointer's moves; a late report of an earlier place counts as a
+    // move there. Its thread catching up first keeps such a report from
+    // taking the press somewhere else.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(button, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &ignored);
+    if (!MoveMouseTo(centre)) continue;
+    PressLeft();
+    const bool held = PumpUntil(pushed, 15000);
+    ReleaseLeft();
+    if (held) return true;
+    const POINT now = CursorNow();
+    std::fprintf(stderr, "press %d at %ld,%ld did not reach the button (cursor now at %ld,%ld): pressed again\n", press,
+                 centre.x, centre.y, now.x, now.y);
+    PumpUntil([] { return !(GetAsyncKeyState(VK_LBUTTON) & 0x8000); }, 5000);
+  }
+  return false;
+}
+
 void TurnWheel(int notches) {
   INPUT input = MouseInput(MOUSEEVENTF_WHEEL);
   input.mi.mouseData = static_cast<DWORD>(notches * WHEEL_DELTA);

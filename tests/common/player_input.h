@@ -16,6 +16,14 @@ bool MoveMouseTo(POINT screen);
 bool MoveMouseOnto(HWND window, std::int32_t x, std::int32_t y);
 void PressLeft();
 void ReleaseLeft();
+// A left click on a button at its centre, as a player gives it, once the
+// button is shown, enabled and the window a click there reaches (within
+// `timeoutMs`). The button is released only once it holds the press
+// (BM_GETSTATE, BST_PUSHED); a press that never reached it is taken again,
+// at most three times, with a line on stderr. True when the button held the
+// press; what the click then does is for the caller to judge. The button may
+// belong to another thread or program; runs this thread's messages.
+bool ClickButton(HWND button, DWORD timeoutMs = 30000);
 // Two clicks in one go, fast enough to count as a double click.
 void DoubleClickLeft();
 // The mouse wheel turned by `notches` (positive: away from the player).

@@ -163,9 +163,7 @@ void PlayUpdateAndGameStart(const std::wstring& program, const std::wstring& win
   const POINT centre = CentreOf(button);
   HWND atCentre = WindowFromPoint(centre);
   EXPECT_TRUE(atCentre == button || IsChild(button, atCentre)) << "another window lies above the start button";
-  ASSERT_TRUE(MoveMouseTo(centre));
-  PressLeft();
-  ReleaseLeft();
+  ASSERT_TRUE(ClickButton(button));
 
   // It updates, starts the game and closes by itself; a message box would be
   // a failure (the update's or the game start's).
@@ -198,10 +196,8 @@ std::vector<std::wstring> SortedEntries(const std::wstring& folder) {
 void ClickOk(HWND box) {
   HWND ok = GetDlgItem(box, IDOK);
   ASSERT_NE(nullptr, ok);
-  ASSERT_TRUE(MoveMouseTo(CentreOf(ok)));
   ASSERT_TRUE(WaitUntilClickReaches(ok)) << "a window lies over the box's button";
-  PressLeft();
-  ReleaseLeft();
+  ASSERT_TRUE(ClickButton(ok));
 }
 
 // The installation holds the release's files.

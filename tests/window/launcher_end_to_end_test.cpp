@@ -228,18 +228,11 @@ class LauncherPlay {
     EXPECT_TRUE(IsWindowEnabled(Tree())) << "the server tree stays disabled";
   }
 
-  // A click on the centre of a control of the main window, once it is the
-  // window there.
+  // A click on a button of the launcher, once it is the window there.
   bool Click(HWND control) {
-    const POINT centre = CentreOf(control);
-    if (!WaitUntil([&] { return WindowFromPoint(centre) == control; }, kReactionWait)) {
-      ADD_FAILURE() << "another window lies above the control";
-      return false;
-    }
-    MoveMouseTo(centre);
-    PressLeft();
-    ReleaseLeft();
-    return true;
+    if (ClickButton(control, static_cast<DWORD>(kReactionWait.count()))) return true;
+    ADD_FAILURE() << "the button did not take the click: hidden, disabled, covered, or pressed elsewhere each time";
+    return false;
   }
   bool PressStartUpdate() {
     return Click(Control(IDC_MAIN_START_UPDATE)) &&
@@ -252,6 +245,10 @@ class LauncherPlay {
     HTREEITEM item = nullptr;
     POINT point = {};
     if (!ServerRowPoint(tree, row, &item, &point)) return false;
+    MoveMouseTo(point);
+    // The tree's thread catches up with the pointer's moves first (see
+    // ClickButton).
+    SendTimeout(tree, WM_NULL);
     MoveMouseTo(point);
     PressLeft();
     ReleaseLeft();

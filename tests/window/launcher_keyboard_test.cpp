@@ -105,17 +105,11 @@ class Launcher {
         kStartWait);
   }
 
-  // A click on the centre of a control, once nothing lies above it there.
+  // A click on a button, once nothing lies above it there.
   bool Click(HWND control) {
-    const POINT centre = CentreOf(control);
-    if (!WaitUntil([&] { return ClickReaches(control); })) {
-      ADD_FAILURE() << "another window lies above the control";
-      return false;
-    }
-    if (!MoveMouseTo(centre)) return false;
-    PressLeft();
-    ReleaseLeft();
-    return true;
+    if (ClickButton(control)) return true;
+    ADD_FAILURE() << "the button did not take the click: hidden, disabled, covered, or pressed elsewhere each time";
+    return false;
   }
 
   // The settings button clicked; the settings dialog once it has the keys.
