@@ -521,34 +521,42 @@ TEST(DownloadTransfer, AServerThatRepeatsItselfEndsWithinTheReceiveRetryLimit) {
   }
 }
 
-TEST(DownloadTransfer, AServerThatBreaksOffNowAndThenFinishesAsLongAsEachAttemptGetsFurther) {
-  // More breaks than the receive retry limit (3): each attempt moves the body
-  // on, so the failures never pile up.
-  const std::size_t length = 40000;
-  const std::string body = PatternBytes(length, 19);
+TEST(DownloadTransfer, ALinkThatBreaksOffNowAndThenStillFinishesWithinTheBounds) {
+  // More breaks than the receive retry limit of the tests' settings (3):
+  // each attempt moves the body on, so the failures never pile up, and the
+  // bytes taken stay within what the size allows.
+  const std::string small = PatternBytes(40000, 19);
+  const std::string large = PatternBytes(578000, 21);
   struct Case {
     const char* name;
-    RequestHandler server;
+    const std::string& body;
+    std::function<std::size_t(int)> cutAt;  // by request index; 0: a 206 of ranges honoured, cut 16 KiB on
+    std::size_t minRequests;
   } const cases[] = {
-      {"ranges honoured, every reply breaks after 6000 bytes",
-       [&](ServerConnection& connection, const RecordedRequest& request) {
-         if (request.index == 0) return SendWholeBodyCut(connection, body, length, 100);
-         const std::size_t first = std::size_t(request.rangeFirst);
-         SendPartCut(connection, body, first, length, first + 6000);
-       }},
-      {"ranges ignored, each reply starts again and breaks 7000 bytes later than the last",
-       [&](ServerConnection& connection, const RecordedRequest& request) {
-         SendWholeBodyCut(connection, body, length, request.index == 0 ? 100 : 7000 * std::size_t(request.index));
-       }},
+      {"ranges honoured, every reply breaks after 6000 bytes", small, nullptr, 6},
+      {"ranges ignored, each reply starts again and breaks 7000 bytes later than the last", small,
+       [](int index) { return index == 0 ? 100 : 7000 * std::size_t(index); }, 6},
+      {"ranges honoured, every reply of a large body breaks after 16 KiB", large, nullptr, 30},
+      {"ranges ignored, three breaks just before the end of a large body", large,
+       [&large](int index) { return index <= 3 ? large.size() - 1000 : large.size(); }, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    for (const SinkRun& run : RunIntoBothSinks(c.server)) {
+    const std::string& body = c.body;
+    const std::size_t length = body.size();
+    const std::size_t part = length == small.size() ? 6000 : 16 * 1024;
+    const RequestHandler server = [&](ServerConnection& connection, const RecordedRequest& request) {
+      if (c.cutAt) return SendWholeBodyCut(connection, body, length, c.cutAt(request.index));
+      if (request.index == 0) return SendWholeBodyCut(connection, body, length, 100);
+      const std::size_t first = std::size_t(request.rangeFirst);
+      SendPartCut(connection, body, first, length, first + part);
+    };
+    for (const SinkRun& run : RunIntoBothSinks(server)) {
       SCOPED_TRACE(run.sink);
       ASSERT_TRUE(run.ended);
       EXPECT_EQ(run.result, Success_Download);
       EXPECT_TRUE(run.received == body);
-      EXPECT_GT(run.requests, 5u);
+      EXPECT_GE(run.requests, c.minRequests);
     }
   }
 }
@@ -610,37 +618,6 @@ TEST(DownloadTransfer, AServerThatCreepsForwardEndsWithinBoundedRequestsAndBytes
     // allows, and the last reply, which the server may have sent whole
     // before the download let go of it.
     EXPECT_LE(creeping.bodyBytes->load(), 2 * (allowed + std::int64_t(length)));
-  }
-}
-
-TEST(DownloadTransfer, AFlakyLinkStillFinishesWithinTheBounds) {
-  // A link that drops now and then, with the download's settings of the
-  // tests (receive retry limit 3).
-  const std::size_t length = 578000;
-  const std::string body = PatternBytes(length, 21);
-  struct Case {
-    const char* name;
-    RequestHandler server;
-  } const cases[] = {
-      {"ranges honoured, every reply breaks after 16 KiB",
-       [&](ServerConnection& connection, const RecordedRequest& request) {
-         if (request.index == 0) return SendWholeBodyCut(connection, body, length, 100);
-         const std::size_t first = std::size_t(request.rangeFirst);
-         SendPartCut(connection, body, first, length, first + 16 * 1024);
-       }},
-      {"ranges ignored, three breaks just before the end",
-       [&](ServerConnection& connection, const RecordedRequest& request) {
-         SendWholeBodyCut(connection, body, length, request.index <= 3 ? length - 1000 : length);
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const SinkRun& run : RunIntoBothSinks(c.server)) {
-      SCOPED_TRACE(run.sink);
-      ASSERT_TRUE(run.ended);
-      EXPECT_EQ(run.result, Success_Download);
-      EXPECT_TRUE(run.received == body);
-    }
   }
 }
 

@@ -29,6 +29,7 @@
 #include "message_pump.h"
 #include "player_input.h"
 #include "process_windows.h"
+#include "real_launcher.h"
 #include "resource_ids.h"
 #include "screen_capture.h"
 #include "update_status.h"
@@ -143,43 +144,13 @@ bool ServeRelease(const std::string& scenario) {
 
 // One start of temp\Brevanix.exe of an installation, as the player's copy
 // runs it ("-u update": the update starts at once).
-class LauncherPlay {
+class LauncherPlay : public RealLauncher {
  public:
-  explicit LauncherPlay(const std::wstring& install) : install_(install) {}
-  ~LauncherPlay() {
-    if (process_.hProcess == nullptr) return;
-    // A play that stopped early closes the launcher as the player would.
-    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT && main_ != nullptr) {
-      PostMessageW(main_, WM_CLOSE, 0, 0);
-    }
-    if (WaitForSingleObject(process_.hProcess, 30000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
-    CloseHandle(process_.hProcess);
-  }
+  explicit LauncherPlay(const std::wstring& install) : RealLauncher(install) {}
 
   // Starts it and waits for its main window.
-  bool Start() { return Launch() && WaitForMainWindow(); }
-  bool Launch() {
-    const std::wstring temp = install_ + L"temp\\";
-    const std::wstring program = temp + L"Brevanix.exe";
-    std::wstring commandLine = L"\"" + program + L"\" -u update";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
-                        &startup, &process_)) {
-      return false;
-    }
-    CloseHandle(process_.hThread);
-    return true;
-  }
-  bool WaitForMainWindow() {
-    return WaitUntil(
-        [&] {
-          frame_ = FindProcessWindow(process_.dwProcessId, L"Varnholt");
-          main_ = frame_ != nullptr ? FindOwnedWindow(frame_) : nullptr;
-          return main_ != nullptr;
-        },
-        kUpdateWait);
-  }
+  bool Start() { return Launch() && WaitForMainWindow(kUpdateWait); }
+  bool Launch() { return RealLauncher::Launch(L"-u update"); }
 
   // The launcher's message box ("消息") answered with a click on its OK:
   // its text, or none when no box came before the launcher ended or `wait`
@@ -199,7 +170,7 @@ class LauncherPlay {
     HWND box = nullptr;
     WaitUntil(
         [&] {
-          box = FindProcessWindow(process_.dwProcessId, L"\u6D88\u606F");
+          box = FindProcessWindow(processId(), L"\u6D88\u606F");
           return box != nullptr || Ended();
         },
         wait);
@@ -228,12 +199,7 @@ class LauncherPlay {
     EXPECT_TRUE(IsWindowEnabled(Tree())) << "the server tree stays disabled";
   }
 
-  // A click on a button of the launcher, once it is the window there.
-  bool Click(HWND control) {
-    if (ClickButton(control, static_cast<DWORD>(kReactionWait.count()))) return true;
-    ADD_FAILURE() << "the button did not take the click: hidden, disabled, covered, or pressed elsewhere each time";
-    return false;
-  }
+  bool Click(HWND button) { return RealLauncher::Click(button, kReactionWait); }
   bool PressStartUpdate() {
     return Click(Control(IDC_MAIN_START_UPDATE)) &&
            WaitUntil([&] { return !IsWindowVisible(Control(IDC_MAIN_START_UPDATE)) || Ended(); }, kReactionWait);
@@ -257,31 +223,14 @@ class LauncherPlay {
         kReactionWait);
   }
 
-  // True when the launcher ended within `limit`; its exit code in `code`.
-  bool EndsWithin(std::chrono::milliseconds limit, DWORD* code = nullptr) {
-    if (!WaitUntil([&] { return Ended(); }, limit)) return false;
-    if (code != nullptr) GetExitCodeProcess(process_.hProcess, code);
-    return true;
-  }
-  bool Ended() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
-
   // A visible top-level window of the launcher other than these, or none.
   HWND OtherWindow(const std::vector<HWND>& known) const {
-    return FindProcessWindowWhere(process_.dwProcessId, [&](HWND window) {
+    return FindProcessWindowWhere(processId(), [&](HWND window) {
       return std::find(known.begin(), known.end(), window) == known.end();
     });
   }
 
-  HWND Control(int id) const { return GetDlgItem(main_, id); }
-  HWND mainWindow() const { return main_; }
-  HWND Tree() const { return FindServerTree(main_); }
-  HWND frame() const { return frame_; }
-
- private:
-  std::wstring install_;
-  PROCESS_INFORMATION process_ = {};
-  HWND frame_ = nullptr;
-  HWND main_ = nullptr;
+  HWND Tree() const { return FindServerTree(mainWindow()); }
 };
 
 // The files of the happy-like releases, which the installation must hold as

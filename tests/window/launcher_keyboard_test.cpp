@@ -18,6 +18,7 @@
 #include "file_bytes.h"
 #include "player_input.h"
 #include "process_windows.h"
+#include "real_launcher.h"
 #include "resource_ids.h"
 #include "screen_capture.h"
 #include "settings_codec.h"
@@ -29,7 +30,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kStartWait{120000};
 constexpr std::chrono::milliseconds kKeyWait{10000};
-const wchar_t kFrameTitle[] = L"Varnholt";
 const wchar_t kSettingsTitle[] = L"游戏设置";
 
 std::wstring Environment(const wchar_t* name) {
@@ -74,42 +74,16 @@ bool Checked(HWND button) { return SendTimeout(button, BM_GETCHECK) == BST_CHECK
 
 // One start of the launcher's copy in "temp" of the test's installation,
 // closed at the end as the player closes it.
-class Launcher {
+class Launcher : public RealLauncher {
  public:
-  ~Launcher() {
-    if (process_.hProcess == nullptr) return;
-    if (!Ended() && main_ != nullptr) PostMessageW(main_, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(process_.hProcess, 30000) == WAIT_TIMEOUT) TerminateProcess(process_.hProcess, 1);
-    CloseHandle(process_.hProcess);
-  }
+  Launcher() : RealLauncher(Install()) {}
 
   // Starts it and waits until its window is idle on the screen.
   bool Start() {
-    const std::wstring temp = Install() + L"temp\\";
-    const std::wstring program = temp + L"Brevanix.exe";
-    std::wstring commandLine = L"\"" + program + L"\" -c update";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
-                        &startup, &process_)) {
-      return false;
-    }
-    CloseHandle(process_.hThread);
-    return WaitUntil(
-        [&] {
-          frame_ = FindProcessWindow(process_.dwProcessId, kFrameTitle);
-          main_ = frame_ != nullptr ? FindOwnedWindow(frame_) : nullptr;
-          thread_ = frame_ != nullptr ? GetWindowThreadProcessId(frame_, nullptr) : 0;
-          return main_ != nullptr && IsWindowVisible(Control(IDC_MAIN_START_UPDATE)) && ClickReaches(Control(IDC_MAIN_START_UPDATE));
-        },
-        kStartWait);
-  }
-
-  // A click on a button, once nothing lies above it there.
-  bool Click(HWND control) {
-    if (ClickButton(control)) return true;
-    ADD_FAILURE() << "the button did not take the click: hidden, disabled, covered, or pressed elsewhere each time";
-    return false;
+    return Launch(L"-c update") && WaitForMainWindow(kStartWait, [&] {
+             const HWND start = Control(IDC_MAIN_START_UPDATE);
+             return IsWindowVisible(start) && WindowFromPoint(CentreOf(start)) == start;
+           });
   }
 
   // The settings button clicked; the settings dialog once it has the keys.
@@ -117,39 +91,23 @@ class Launcher {
     if (!Click(Control(IDC_MAIN_SETTINGS))) return nullptr;
     HWND settings = nullptr;
     WaitUntil([&] {
-      settings = FindProcessWindow(process_.dwProcessId, kSettingsTitle);
-      return settings != nullptr && ThreadActiveWindow(thread_) == settings;
+      settings = FindProcessWindow(processId(), kSettingsTitle);
+      return settings != nullptr && ThreadActiveWindow(thread()) == settings;
     });
     return settings;
   }
 
   // Presses Tab until the focus lies on `target`; false when it never does.
   bool TabTo(HWND target) {
-    for (int press = 0; press < 40 && ThreadFocus(thread_) != target; ++press) {
-      const HWND before = ThreadFocus(thread_);
+    for (int press = 0; press < 40 && ThreadFocus(thread()) != target; ++press) {
+      const HWND before = ThreadFocus(thread());
       PressKey(VK_TAB);
-      if (!WaitUntil([&] { return ThreadFocus(thread_) != before; }, kKeyWait)) return false;
+      if (!WaitUntil([&] { return ThreadFocus(thread()) != before; }, kKeyWait)) return false;
     }
-    return ThreadFocus(thread_) == target;
+    return ThreadFocus(thread()) == target;
   }
 
-  bool FocusReaches(HWND target) { return WaitUntil([&] { return ThreadFocus(thread_) == target; }, kKeyWait); }
-
-  bool Ended() const { return WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0; }
-  bool EndsWithin(std::chrono::milliseconds limit) { return WaitUntil([&] { return Ended(); }, limit); }
-
-  HWND Control(int id) const { return GetDlgItem(main_, id); }
-  HWND frame() const { return frame_; }
-  HWND main() const { return main_; }
-  DWORD thread() const { return thread_; }
-
- private:
-  static bool ClickReaches(HWND control) { return WindowFromPoint(CentreOf(control)) == control; }
-
-  PROCESS_INFORMATION process_ = {};
-  HWND frame_ = nullptr;
-  HWND main_ = nullptr;
-  DWORD thread_ = 0;
+  bool FocusReaches(HWND target) { return WaitUntil([&] { return ThreadFocus(thread()) == target; }, kKeyWait); }
 };
 
 // The video page of an open settings dialog (inside its tab control).
@@ -177,12 +135,17 @@ bool SavedSince(const std::string& before) {
   return WaitUntil([&] { return Stamp(PersonalSettingsFile()) != before; }, kKeyWait);
 }
 
-// The player's saved settings, read back as the game reads them.
+// The player's saved settings, read back as the game reads them. Just after
+// a save the file may still be held by the launcher's move that put it in
+// place (open for deletion, which a reader must share): read it again then.
 std::int32_t SavedVideoValue(const wchar_t* key) {
   const std::wstring system = Install() + L"System\\";
   const std::wstring plain = system + L"keyboard_test_saved.ini";
-  DeleteFileW(plain.c_str());
-  DecodeSettingsFile((system + L"PersonalSetting.ini").c_str(), plain.c_str());
+  if (!WaitUntil([&] { return DecodeSettingsFile((system + L"PersonalSetting.ini").c_str(), plain.c_str()) ==
+                              DecodeResult::Decoded; },
+                 kKeyWait)) {
+    ADD_FAILURE() << "the saved settings could not be read";
+  }
   const std::int32_t value = ReadWindowsClientInt(key, -1, plain.c_str());
   DeleteFileW(plain.c_str());
   return value;
@@ -238,7 +201,7 @@ TEST_F(LauncherKeyboardTest, EnterOnAFocusedSkinnedButtonPressesIt) {
   PressKey(VK_RETURN);
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(settings) || !IsWindowVisible(settings); }, kKeyWait))
       << "Enter on 关闭 left the dialog open";
-  ASSERT_TRUE(WaitUntil([&] { return GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == launcher.main(); }))
+  ASSERT_TRUE(WaitUntil([&] { return GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == launcher.mainWindow(); }))
       << "the main window did not get the keys back";
 
   // Start-update: the update starts (the button gives way to the updating
@@ -325,7 +288,7 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
   ASSERT_NO_FATAL_FAILURE(StartWithSettingsOpen());
   Launcher& launcher = launcher_;
   const HWND frame = launcher.frame();
-  const HWND main = launcher.main();
+  const HWND main = launcher.mainWindow();
   const HWND settings = settings_;
   // A button of the main window that the dialog does not cover, and one of
   // the dialog's.
