@@ -547,7 +547,11 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   Start();
   const HWND main = run_.mainWindow();
   ASSERT_TRUE(WaitUntil([] { return g_pingResults[3].load() == 40; }));
-  MoveMouseTo(OnScreen(main, 5, 5));  // away from the button: its normal face
+  // Away from the button: its normal face. A late report of the pointer's
+  // earlier place (over the button, from a test before) can bring it back
+  // there under Xvfb; the wait below moves it away again, as a player would.
+  const POINT away = OnScreen(main, 5, 5);
+  MoveMouseTo(away);
   const HWND startButton = GetDlgItem(main, IDC_MAIN_START_UPDATE);
   const HWND sign = GetDlgItem(main, IDC_MAIN_UPDATING_INDICATOR);
   RECT place = {};
@@ -557,7 +561,14 @@ TEST_F(MainWindowTest, ScreenshotsIdleAndBusy) {
   ASSERT_TRUE(IsWindowVisible(startButton));
   EXPECT_FALSE(IsWindowVisible(sign));
   // The window's first paint may still be on its way on a busy machine.
-  EXPECT_TRUE(WaitUntil([&] { return FaceShownAt(IDB_START_NORMAL, place) > 0.9; }, std::chrono::milliseconds(10000)))
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        POINT now = {};
+        GetCursorPos(&now);
+        if (now.x != away.x || now.y != away.y) MoveMouseTo(away);
+        return FaceShownAt(IDB_START_NORMAL, place) > 0.9;
+      },
+      std::chrono::milliseconds(10000)))
       << "the start button's face is not on the screen";
   SaveScreenshotPng(CaptureXScreen(frame), L"main_window_idle.png");
 
