@@ -463,7 +463,8 @@ void ClickAt(POINT screen) {
 // (status 20's text). While the question is up the player clicks the main
 // window, and in one play first the launcher's settings and minimise
 // buttons; none of them may act, and the question keeps the keys: Esc
-// declines it (the launcher ends, no game), Enter confirms it (the game
+// declines it (the launcher ends, no game), so does Alt+F4, which closes the
+// question and not the launcher behind it; Enter confirms it (the game
 // starts).
 TEST(LauncherEndToEnd, TheUpdateRunsQuestionKeepsTheKeysAndTheWindowTakesNoInputMeanwhile) {
   ASSERT_FALSE(Work().empty()) << "run through run_launcher_end_to_end.sh";
@@ -472,10 +473,13 @@ TEST(LauncherEndToEnd, TheUpdateRunsQuestionKeepsTheKeysAndTheWindowTakesNoInput
   const std::wstring record = install + L"System\\Pelmora.command_line.txt";
   const struct {
     const char* answer;
+    WORD modifier;  // 0: none
     WORD key;
     bool gameStarts;
     bool pressesButtons;
-  } answers[] = {{"Esc declines", VK_ESCAPE, false, false}, {"Enter confirms", VK_RETURN, true, true}};
+  } answers[] = {{"Esc declines", 0, VK_ESCAPE, false, false},
+                 {"Alt+F4 closes the question, which declines", VK_MENU, VK_F4, false, false},
+                 {"Enter confirms", 0, VK_RETURN, true, true}};
   for (const auto& answer : answers) {
     SCOPED_TRACE(answer.answer);
     DeleteFileW(record.c_str());
@@ -519,7 +523,11 @@ TEST(LauncherEndToEnd, TheUpdateRunsQuestionKeepsTheKeysAndTheWindowTakesNoInput
     ASSERT_EQ(GetAncestor(WindowFromPoint(away), GA_ROOT), main);
     ClickAt(away);
     Sleep(500);
-    PressKey(answer.key);
+    if (answer.modifier != 0) {
+      PressKeyWith(answer.modifier, answer.key);
+    } else {
+      PressKey(answer.key);
+    }
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box) || !IsWindowVisible(box); }, kReactionWait))
         << "the key did not answer the question";
     DWORD code = 1;
