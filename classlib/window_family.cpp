@@ -93,6 +93,25 @@ void KeepOwnedWindowsAbove(HWND owner) {
   }
 }
 
+void HoldInFrontWhileActive(HWND window, bool applicationActive) {
+  constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+  const bool topmost = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  if (applicationActive) {
+    if (!topmost) SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kKeepPlace);
+    return;
+  }
+  if (!topmost) return;
+  SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+  // No longer topmost, it would still lie over the program that came to the
+  // front: it goes just behind that program's window.
+  HWND front = GetForegroundWindow();
+  if (front != nullptr && front != window && front != GetDesktopWindow() &&
+      GetWindowThreadProcessId(front, nullptr) != GetWindowThreadProcessId(window, nullptr) &&
+      (GetWindowLongPtrW(front, GWL_EXSTYLE) & WS_EX_TOPMOST) == 0) {
+    SetWindowPos(window, front, 0, 0, 0, 0, kKeepPlace);
+  }
+}
+
 void DisabledFamily::Disable(HWND owner) {
   HWND root = FamilyRoot(owner);
   if (root == nullptr) return;

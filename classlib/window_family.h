@@ -38,6 +38,17 @@ HWND FrontDialogOfFamily(HWND root);
 // taken by the X screen under Wine.)
 void KeepOwnedWindowsAbove(HWND owner);
 
+// Keeps `window` (the dialog the player works in) in front of the rest of
+// its family: topmost while its application is in front; when the
+// application goes to the back, no longer topmost and just behind the window
+// now in front, so it never covers another program. (Under Wine, an
+// exposure of a window's X window moves that window in front of the window
+// that covers the exposed part, some time later and without a message to
+// the application: a window of the family that the X server exposed where
+// the dialog lies, when it was shown or raised, would come over the dialog.
+// Wine moves no window in front of a topmost one that way.)
+void HoldInFrontWhileActive(HWND window, bool applicationActive);
+
 // Disables every enabled window of a family for as long as a modal dialog
 // runs, and enables exactly those again afterwards: windows that were
 // disabled already (by a modal dialog beneath) stay disabled.

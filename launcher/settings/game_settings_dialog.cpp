@@ -59,6 +59,14 @@ BOOL CGameSettingsDialog::OnInitDialog() {
 
 LRESULT CGameSettingsDialog::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CLOSE) OnClose();
+  // While the launcher is in front the dialog stays in front of the main
+  // window, whatever the system raises after an activation or a restore. (An
+  // activation while another program holds the front does not count.)
+  if (message == WM_ACTIVATE && LOWORD(wParam) != WA_INACTIVE) {
+    const bool inFront = GetWindowThreadProcessId(GetForegroundWindow(), nullptr) == GetCurrentThreadId();
+    classlib::HoldInFrontWhileActive(Handle(), inFront);
+  }
+  if (message == WM_ACTIVATEAPP) classlib::HoldInFrontWhileActive(Handle(), wParam != FALSE);
   return ThemedSettingsDialog::WindowProc(message, wParam, lParam);
 }
 

@@ -156,6 +156,8 @@ class LauncherKeyboardTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_FALSE(Install().empty()) << "run through run_launcher_end_to_end.sh";
     ClipCursor(nullptr);
+    // The faces the screen is judged by.
+    ASSERT_NO_FATAL_FAILURE(UseResourceLibrary());
     WriteFileBytes(PersonalSettingsFile(), kPersonalSettings);
   }
 
@@ -281,9 +283,11 @@ const Return kReturns[] = {
 
 // With the settings dialog open, after every activation and restore: the
 // frame lies below the main window and the dialog, what lies on the screen
-// is theirs, and the dialog has the keys. (Whether the dialog also stays in
-// front of the main window is not asked: Wine moves the main window in
-// front of it at times without telling the launcher.)
+// is theirs, the dialog lies in front of the main window (also where a
+// main-window control lies under it) and has the keys; all that for half a
+// second on end, since Wine moved the main window over the dialog a while
+// after an activation without telling the launcher. The X screen shows the
+// main window's minimise button, not the frame's picture over it.
 TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRestore) {
   ASSERT_NO_FATAL_FAILURE(StartWithSettingsOpen());
   Launcher& launcher = launcher_;
@@ -297,7 +301,23 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
   RECT dialogPlace = {};
   GetWindowRect(settings, &dialogPlace);
   POINT minimiseCentre = CentreOf(minimise);
+  RECT minimisePlace = {};
+  GetWindowRect(minimise, &minimisePlace);
   ASSERT_FALSE(PtInRect(&dialogPlace, minimiseCentre)) << "the dialog covers the minimise button";
+  // A point of the dialog under which a control of the main window lies.
+  POINT overlapped = {};
+  bool overlapFound = false;
+  for (HWND child = GetWindow(main, GW_CHILD); child != nullptr && !overlapFound; child = GetWindow(child, GW_HWNDNEXT)) {
+    RECT place = {};
+    RECT shared = {};
+    GetWindowRect(child, &place);
+    if (IsWindowVisible(child) && IntersectRect(&shared, &place, &dialogPlace) && shared.right - shared.left > 4 &&
+        shared.bottom - shared.top > 4) {
+      overlapped = POINT{(shared.left + shared.right) / 2, (shared.top + shared.bottom) / 2};
+      overlapFound = true;
+    }
+  }
+  ASSERT_TRUE(overlapFound) << "no control of the main window lies under the dialog";
   MoveMouseTo(POINT{5, 5});
 
   // Before an activation, another program's window comes to the front.
@@ -320,23 +340,29 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
     auto inOrder = [&] {
       return !IsIconic(frame) && IsWindowVisible(main) && IsWindowVisible(settings) && InFrontOf(main, frame) &&
              InFrontOf(settings, frame) && GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main &&
-             WindowFromPoint(CentreOf(close)) == close && ThreadActiveWindow(launcher.thread()) == settings;
+             WindowFromPoint(CentreOf(close)) == close && ThreadActiveWindow(launcher.thread()) == settings &&
+             InFrontOf(settings, main) && GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings;
     };
-    // Settled: the order holds for a while, not only for a moment.
+    // Settled: the order holds at every look for half a second on end.
     const bool settled = WaitUntil([&] {
-      if (!inOrder()) return false;
-      Sleep(500);
-      return inOrder();
+      for (int look = 0; look <= 25; ++look) {
+        if (!inOrder()) return false;
+        if (look < 25) Sleep(20);
+      }
+      return true;
     });
     EXPECT_TRUE(settled) << "main above frame " << InFrontOf(main, frame) << ", dialog above main "
-                         << InFrontOf(settings, main) << ", minimise button shown "
+                         << InFrontOf(settings, main) << ", dialog over the main window's control "
+                         << (GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings) << ", minimise button shown "
                          << (GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main) << ", 关闭 shown "
                          << (WindowFromPoint(CentreOf(close)) == close) << ", active " << ThreadActiveWindow(launcher.thread())
                          << " (dialog " << settings << ", main " << main << ", frame " << frame
                          << "), at the minimise button " << WindowFromPoint(minimiseCentre) << ", foreground "
                          << GetForegroundWindow() << "; from the front:" << ScreenOrder();
     EXPECT_TRUE(GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == settings) << "the keys are not in the dialog";
-    if (!settled) {
+    const bool mainShown = WaitUntil([&] { return FaceShownAt(IDB_MINIMISE_NORMAL, minimisePlace) > 0.9; }, kKeyWait);
+    EXPECT_TRUE(mainShown) << "the frame's picture lies over the main window on the screen";
+    if (!settled || !mainShown) {
       SaveScreenshotPng(CaptureXScreen(outer), L"launcher_keyboard_order_failed.png");
     }
   }

@@ -1,6 +1,7 @@
 #include "x_screenshot.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -113,4 +114,29 @@ Picture CaptureXScreen(const RECT& rect) {
     }
   }
   return picture;
+}
+
+double FaceShownAt(UINT faceId, const RECT& place) {
+  HMODULE library = GetModuleHandleW(L"Brevanix.dll");
+  HBITMAP face = static_cast<HBITMAP>(
+      LoadImageW(library, MAKEINTRESOURCEW(faceId), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  const Picture wanted = ReadBitmap(face);
+  DeleteObject(face);
+  const Picture shown = CaptureXScreen(place);
+  if (wanted.width == 0 || shown.width == 0) return 0;
+  int drawn = 0;
+  int same = 0;
+  for (int y = 0; y < std::min(wanted.height, shown.height); ++y) {
+    for (int x = 0; x < std::min(wanted.width, shown.width); ++x) {
+      const COLORREF pixel = wanted.At(x, y);
+      if (pixel == RGB(0, 255, 0)) continue;
+      ++drawn;
+      const COLORREF seen = shown.At(x, y);
+      if (std::abs(GetRValue(pixel) - GetRValue(seen)) < 8 && std::abs(GetGValue(pixel) - GetGValue(seen)) < 8 &&
+          std::abs(GetBValue(pixel) - GetBValue(seen)) < 8) {
+        ++same;
+      }
+    }
+  }
+  return drawn == 0 ? 0 : static_cast<double>(same) / drawn;
 }

@@ -29,6 +29,12 @@ void MinimisedFamily::ShowAbove(HWND frame) {
   minimised_ = false;
   // What the system hid with the frame comes back too.
   ShowOwnedPopups(frame, TRUE);
+  // Owners first: a window shown while nothing of the family lies in front
+  // of it is also raised on the X screen under Wine, so the main window
+  // comes back above the frame's picture before its dialog, which may be
+  // topmost, comes back above it.
+  std::stable_sort(hidden_.begin(), hidden_.end(),
+                   [frame](HWND a, HWND b) { return OwnerDepth(a, frame) < OwnerDepth(b, frame); });
   for (HWND window : hidden_) {
     if (IsWindow(window)) ShowWindow(window, SW_SHOWNA);
   }

@@ -212,17 +212,25 @@ void CTransparentDlg::OnSize(WPARAM type) {
 
 void CTransparentDlg::OnActivate(WPARAM state) {
   if (LOWORD(state) == WA_INACTIVE || HIWORD(state) != 0) return;
+  // Handed on at once, the frame never takes the keyboard focus; with it,
+  // Wine would raise the frame's X window over the main window's, and the
+  // frame's picture would hide the main window on the screen.
+  HandActivationOn();
   PostMessageW(Handle(), kActivatedMessage, 0, 0);
 }
 
-void CTransparentDlg::OnActivated() {
-  if (IsIconic(Handle()) || !IsWindowVisible(Handle()) || GetActiveWindow() != Handle()) return;
+void CTransparentDlg::HandActivationOn() {
   // While a dialog or box runs, the frame and the main window take no
   // input: the activation goes on to the window the player works in, which
   // then holds the keys.
   if (IsWindowEnabled(Handle())) return;
   const HWND front = classlib::FrontDialogOfFamily(Handle());
   if (front != nullptr && front != Handle()) SetActiveWindow(front);
+}
+
+void CTransparentDlg::OnActivated() {
+  if (IsIconic(Handle()) || !IsWindowVisible(Handle()) || GetActiveWindow() != Handle()) return;
+  HandActivationOn();
 }
 
 bool CTransparentDlg::HasMainWindow() const {
@@ -258,9 +266,11 @@ LRESULT CTransparentDlg::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_SYSCOMMAND:
       if (OnSysCommand(wParam)) return 0;
       break;
-    case WM_ACTIVATE:
+    case WM_ACTIVATE: {
+      const LRESULT result = Dialog::WindowProc(message, wParam, lParam);
       OnActivate(wParam);
-      break;
+      return result;
+    }
     case kActivatedMessage:
       OnActivated();
       return 0;

@@ -80,11 +80,13 @@ class CTransparentDlg : public classlib::Dialog {
   bool OnSetFocus();
   bool HasMainWindow() const;
   // An activation of the frame (a click on it or its taskbar button, a
-  // restore): OnActivated runs once the system is done with it. While a
-  // modal dialog keeps the frame disabled, the frame hands the activation
-  // on to the front-most dialog of its family.
+  // restore): while a modal dialog keeps the frame disabled, the frame hands
+  // the activation on to the front-most shown dialog of its family, at once
+  // and again in OnActivated, once the system is done with the activation
+  // (the dialog may come back on the screen only after the frame).
   void OnActivate(WPARAM state);
   void OnActivated();
+  void HandActivationOn();
   // Puts the back bitmap on the screen at the frame's position.
   bool UpdateLayered(HDC screen);
   // Logs the failed layered update and ends the process.
