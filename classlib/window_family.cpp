@@ -27,14 +27,6 @@ BOOL CALLBACK CollectShownOwned(HWND window, LPARAM param) {
   return TRUE;
 }
 
-// True when `upper` lies in front of `lower` on the screen.
-bool InFrontOf(HWND upper, HWND lower) {
-  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
-    if (window == upper) return true;
-  }
-  return false;
-}
-
 BOOL CALLBACK CollectFamilyMember(HWND window, LPARAM param) {
   auto* search = reinterpret_cast<FamilySearch*>(param);
   if (InFamily(window, search->root)) search->members.push_back(window);
@@ -80,6 +72,13 @@ HWND FrontDialogOfFamily(HWND root) {
     if (window == root || (IsDialogWindow(window) && InFamily(window, root))) return window;
   }
   return root;
+}
+
+bool InFrontOf(HWND upper, HWND lower) {
+  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
+    if (window == upper) return true;
+  }
+  return false;
 }
 
 void KeepOwnedWindowsAbove(HWND owner) {

@@ -31,6 +31,10 @@ std::vector<HWND> FamilyWindows(HWND root);
 // owners); `root` itself when no other dialog of the family is in use.
 HWND FrontDialogOfFamily(HWND root);
 
+// True when `upper` lies in front of `lower` in the order of the screen's
+// windows.
+bool InFrontOf(HWND upper, HWND lower);
+
 // Puts each shown window that `owner` owns directly and that lies behind it
 // in front again (at the top, as after a raise of the owner, without
 // activating any): owned windows lie above their owners, as the system's

@@ -15,20 +15,13 @@
 #include "action_dialog.h"
 #include "classlib/application.h"
 #include "classlib/dialog.h"
+#include "classlib/window_family.h"
 #include "player_input.h"
 #include "test_resources.h"
 
 namespace {
 
 bool Enabled(HWND window) { return IsWindowEnabled(window) != FALSE; }
-
-// True when `upper` lies in front of `lower` on the screen.
-bool InFrontOf(HWND upper, HWND lower) {
-  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
-    if (window == upper) return true;
-  }
-  return false;
-}
 
 // The application's windows on the test thread, laid out as the launcher's:
 // a frame as the application's main window, and over it a modeless dialog
@@ -66,10 +59,10 @@ TEST_F(ModalFamilyTest, ABoxComesAboveTheFrontDialogAndDisablesTheWholeFamily) {
   bool familyDisabledAfterInner = false;
   ActionDialog outer([&](ActionDialog& b) {
     boxHandle = b.Handle();
-    box = {GetWindow(b.Handle(), GW_OWNER), Enabled(frame), Enabled(main), InFrontOf(b.Handle(), main)};
+    box = {GetWindow(b.Handle(), GW_OWNER), Enabled(frame), Enabled(main), classlib::InFrontOf(b.Handle(), main)};
     // A box raised from the box comes above it and disables it as well.
     ActionDialog nested([&](ActionDialog& n) {
-      inner = {GetWindow(n.Handle(), GW_OWNER), Enabled(frame), Enabled(main), InFrontOf(n.Handle(), b.Handle())};
+      inner = {GetWindow(n.Handle(), GW_OWNER), Enabled(frame), Enabled(main), classlib::InFrontOf(n.Handle(), b.Handle())};
       boxEnabledUnderInner = Enabled(b.Handle());
       n.EndDialog(4);
     });

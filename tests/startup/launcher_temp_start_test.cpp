@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "environment_value.h"
 #include "file_bytes.h"
 #include "player_input.h"
 #include "process_windows.h"
@@ -35,12 +36,6 @@ constexpr int kStartUpdateButton = 1012;  // the main window's start-update butt
 const wchar_t kFrameTitle[] = L"Varnholt";
 const wchar_t kMessageBoxTitle[] = L"\u6D88\u606F";  // "消息", the launcher's message box
 const wchar_t kStartBoxTitle[] = L"Brevanix";          // the system box of a start that cannot go on
-
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[4096] = {};
-  const DWORD length = GetEnvironmentVariableW(name, value, 4096);
-  return length > 0 && length < 4096 ? std::wstring(value, length) : std::wstring();
-}
 
 std::string Narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 

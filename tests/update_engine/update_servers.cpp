@@ -4,16 +4,11 @@
 
 #include <sstream>
 
+#include "environment_value.h"
 #include "file_bytes.h"
 #include "server_files.h"
 
 namespace {
-
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[4096] = {};
-  const DWORD length = GetEnvironmentVariableW(name, value, 4096);
-  return length > 0 && length < 4096 ? std::wstring(value, length) : std::wstring();
-}
 
 std::wstring Wide(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 

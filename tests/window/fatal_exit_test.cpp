@@ -12,6 +12,7 @@
 
 #include "auto_update_dlg.h"
 #include "classlib/resource_module.h"
+#include "environment_value.h"
 #include "player_input.h"
 #include "process_windows.h"
 #include "resource_ids.h"
@@ -28,12 +29,6 @@ constexpr wchar_t kChildModeVariable[] = L"BREVANIX_FATAL_CHILD";
 constexpr DWORD kChildWaitMs = 60000;
 // The OK button of the launcher's one-button box.
 constexpr int kOneButtonOk = IDC_MESSAGE_BOX_OK;
-
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[256] = {};
-  const DWORD length = GetEnvironmentVariableW(name, value, 256);
-  return length > 0 && length < 256 ? std::wstring(value, length) : std::wstring();
-}
 
 std::wstring ProgramFolder() {
   wchar_t path[MAX_PATH] = {};

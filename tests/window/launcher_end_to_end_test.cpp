@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "environment_value.h"
 #include "file_bytes.h"
 #include "host_path.h"
 #include "host_program.h"
@@ -39,12 +40,6 @@
 namespace {
 
 constexpr DWORD kUpdateWaitMs = 240000;
-
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[4096] = {};
-  const DWORD length = GetEnvironmentVariableW(name, value, 4096);
-  return length > 0 && length < 4096 ? std::wstring(value, length) : std::wstring();
-}
 
 TEST(LauncherEndToEnd, UpdatesFromItsWindowAndStartsTheGame) {
   // The installation holds temp\Brevanix.exe with its resource library, the

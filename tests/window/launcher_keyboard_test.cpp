@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "classlib/window_family.h"
+#include "environment_value.h"
 #include "file_bytes.h"
 #include "player_input.h"
 #include "process_windows.h"
@@ -32,12 +34,6 @@ constexpr std::chrono::milliseconds kStartWait{120000};
 constexpr std::chrono::milliseconds kKeyWait{10000};
 const wchar_t kSettingsTitle[] = L"游戏设置";
 
-std::wstring Environment(const wchar_t* name) {
-  wchar_t value[4096] = {};
-  const DWORD length = GetEnvironmentVariableW(name, value, 4096);
-  return length > 0 && length < 4096 ? std::wstring(value, length) : std::wstring();
-}
-
 std::wstring Install() { return Environment(L"LAUNCHER_E2E_INSTALL"); }
 
 // The player's settings as the game left them: manual quality, middle
@@ -46,14 +42,6 @@ constexpr char kPersonalSettings[] =
     "[Engine.Engine]\r\nGameName=Varnholt\r\n"
     "[WinDrv.WindowsClient]\r\nWindowedViewportX=1024\r\nWindowedViewportY=768\r\nVEDIOAUTOSET=False\r\n"
     "VEDIOAUTOSETLEVEL=3\r\nShadowQuality=3\r\nSURFACEDETAIL=3\r\n";
-
-// True when `upper` lies in front of `lower` on the screen.
-bool InFrontOf(HWND upper, HWND lower) {
-  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
-    if (window == upper) return true;
-  }
-  return false;
-}
 
 // The top-level windows from the front of the screen backwards, for a
 // failure's message.
@@ -338,10 +326,10 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
     }
     back.bringBack(frame);
     auto inOrder = [&] {
-      return !IsIconic(frame) && IsWindowVisible(main) && IsWindowVisible(settings) && InFrontOf(main, frame) &&
-             InFrontOf(settings, frame) && GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main &&
+      return !IsIconic(frame) && IsWindowVisible(main) && IsWindowVisible(settings) && classlib::InFrontOf(main, frame) &&
+             classlib::InFrontOf(settings, frame) && GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main &&
              WindowFromPoint(CentreOf(close)) == close && ThreadActiveWindow(launcher.thread()) == settings &&
-             InFrontOf(settings, main) && GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings;
+             classlib::InFrontOf(settings, main) && GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings;
     };
     // Settled: the order holds at every look for half a second on end.
     const bool settled = WaitUntil([&] {
@@ -351,8 +339,8 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
       }
       return true;
     });
-    EXPECT_TRUE(settled) << "main above frame " << InFrontOf(main, frame) << ", dialog above main "
-                         << InFrontOf(settings, main) << ", dialog over the main window's control "
+    EXPECT_TRUE(settled) << "main above frame " << classlib::InFrontOf(main, frame) << ", dialog above main "
+                         << classlib::InFrontOf(settings, main) << ", dialog over the main window's control "
                          << (GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings) << ", minimise button shown "
                          << (GetAncestor(WindowFromPoint(minimiseCentre), GA_ROOT) == main) << ", 关闭 shown "
                          << (WindowFromPoint(CentreOf(close)) == close) << ", active " << ThreadActiveWindow(launcher.thread())

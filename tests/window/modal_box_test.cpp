@@ -13,6 +13,7 @@
 #include "auto_update_dlg.h"
 #include "auto_updater.h"
 #include "classlib/resource_module.h"
+#include "classlib/window_family.h"
 #include "file_bytes.h"
 #include "launcher_message_box.h"
 #include "player_input.h"
@@ -84,14 +85,6 @@ HWND FocusOf(DWORD thread) {
   GUITHREADINFO info = {};
   info.cbSize = sizeof(info);
   return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
-}
-
-// True when `upper` lies in front of `lower` on the screen.
-bool InFrontOf(HWND upper, HWND lower) {
-  for (HWND window = GetWindow(lower, GW_HWNDPREV); window != nullptr; window = GetWindow(window, GW_HWNDPREV)) {
-    if (window == upper) return true;
-  }
-  return false;
 }
 
 void Click(HWND window, std::int32_t x, std::int32_t y) {
@@ -168,7 +161,7 @@ TEST_F(ModalBoxTest, AFailedUpdatesBoxLiesAboveTheMainWindowWhichTakesNoInputMea
   ASSERT_NE(box, nullptr) << "the failed update showed no box";
   EXPECT_EQ(g_runsStarted.load(), 1);
   EXPECT_EQ(GetWindow(box, GW_OWNER), main);
-  EXPECT_TRUE(InFrontOf(box, main));
+  EXPECT_TRUE(classlib::InFrontOf(box, main));
   EXPECT_FALSE(IsWindowEnabled(main));
   EXPECT_FALSE(IsWindowEnabled(frame));
 

@@ -17,10 +17,9 @@ namespace {
 constexpr wchar_t kGameTitle[] = L"Varnholt";
 constexpr wchar_t kStartFailureText[] = L"应用程序初始化失败.";
 
-// Posted by the frame to itself when it has been activated: the launcher
-// comes to the front once the system's activation has run to its end.
+// Posted by the frame to itself when it has been activated: the activation
+// is handed on again once the system's activation has run to its end.
 constexpr UINT kActivatedMessage = WM_APP + 1;
-
 
 }  // namespace
 
