@@ -310,6 +310,8 @@ TEST(LauncherCommandLines, OuterLauncherOfACopy) {
   EXPECT_EQ(L"D:\\Game\\Brevanix.exe", OuterLauncherPath(L"D:\\Game\\temp\\Brevanix.exe", L"Brevanix.exe"));
   EXPECT_EQ(L"D:\\My temp\\Brevanix.exe", OuterLauncherPath(L"D:\\My temp\\temp\\Brevanix.exe", L"Brevanix.exe"));
   EXPECT_EQ(L"D:\\Game\\Brevanix.exe", OuterLauncherPath(L"D:\\Game\\Brevanix.exe", L"Brevanix.exe"));
+  EXPECT_EQ(L"D:\\Game\\Brevanix.exe", OuterLauncherPath(L"D:\\Game\\Temp\\Brevanix.exe", L"Brevanix.exe"));
+  EXPECT_EQ(L"D:\\Game\\mytemp\\Brevanix.exe", OuterLauncherPath(L"D:\\Game\\mytemp\\Brevanix.exe", L"Brevanix.exe"));
 }
 
 }  // namespace

@@ -7,9 +7,11 @@
 //   - The installation's copy in "temp": the launcher updates the
 //     installation, starts its game and closes; "temp" holds the launcher's
 //     copy alone.
-//   - The same where the installation's own launcher is missing or empty:
-//     the copy puts itself back there, and the installation is updated, not
-//     "temp".
+//   - The same where the installation's own launcher is missing, empty or
+//     cut, or its library is missing: the copy puts back what is missing,
+//     and the installation is updated, not "temp".
+//   - Links in "temp": the copy replaces them; what they point at stays.
+//   - The copy in a folder spelled "Temp" is the installation's copy.
 //   - A game installed in a folder named "temp" below another launcher:
 //     neither launcher deletes or changes a file of it.
 #include <gtest/gtest.h>
@@ -148,7 +150,11 @@ void PlayUpdateAndGameStart(const std::wstring& program, const std::wstring& win
                           << testing::PrintToString(earlyBox);
   DWORD windowProcess = 0;
   GetWindowThreadProcessId(frame, &windowProcess);
-  EXPECT_EQ(Narrow(windowProgram), Narrow(ProgramOf(windowProcess)));
+  // Compared as the file system compares names: the copy in a folder spelled
+  // "Temp" is started as "temp".
+  const std::wstring shownProgram = ProgramOf(windowProcess);
+  EXPECT_TRUE(shownProgram.size() == windowProgram.size() && StartsWithIgnoringCase(shownProgram, windowProgram))
+      << Narrow(shownProgram);
   RECT frameRect = {};
   GetWindowRect(frame, &frameRect);
   const Picture idle = CaptureXScreen(frameRect);
@@ -227,37 +233,121 @@ TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheG
   EndProcessesBelow(install);
 }
 
-// The installation's launcher deleted (by hand, by a virus scanner) with its
-// resource library, or left empty: the copy in "temp" puts itself back there
-// and hands the start over, and the installation is updated, not "temp".
-TEST(LauncherTempStart, ACopyWhoseInstallationLauncherIsMissingOrEmptyPutsItBackAndUpdatesTheInstallation) {
+// What lies in the installation where its launcher's program or library
+// belongs, before a start from "temp".
+enum class Installed { Whole, Missing, Empty, Cut };
+
+// Sets the installation's launcher file `name` from its copy in "temp".
+bool LayInstalled(const std::wstring& install, const wchar_t* name, Installed state) {
+  const std::wstring installed = install + name;
+  const std::string copy = ReadFileBytes(install + L"temp\\" + name);
+  DeleteFileW(installed.c_str());
+  switch (state) {
+    case Installed::Whole:
+      return WriteFileBytes(installed, copy);
+    case Installed::Missing:
+      return !FileExists(installed);
+    case Installed::Empty:
+      return WriteFileBytes(installed, "");
+    case Installed::Cut:  // a copy broken off half-way
+      return WriteFileBytes(installed, copy.substr(0, copy.size() / 2));
+  }
+  return false;
+}
+
+// The installation's launcher deleted (by hand, by a virus scanner), left
+// empty, or cut; or its library alone gone, as a kill between the put-back's
+// two moves also leaves it. The player starts the copy in "temp": it puts
+// back what is missing or broken and hands the start over, and the
+// installation is updated, not "temp".
+TEST(LauncherTempStart, AStartFromTempPutsBackTheInstallationsLauncherAndUpdatesTheInstallation) {
   const std::wstring work = Environment(L"LAUNCHER_E2E_WORK");
   ASSERT_FALSE(work.empty()) << "run through run_launcher_end_to_end.sh";
   const struct {
     const wchar_t* folder;
-    bool empty;  // else missing
-  } cases[] = {{L"install-launcher-missing\\", false}, {L"install-launcher-empty\\", true}};
+    Installed program;
+    Installed library;
+    const wchar_t* screenshot;
+  } cases[] = {
+      {L"install-launcher-missing\\", Installed::Missing, Installed::Missing, L"launcher_temp_start_missing.png"},
+      {L"install-launcher-empty\\", Installed::Empty, Installed::Whole, L"launcher_temp_start_empty.png"},
+      {L"install-launcher-cut\\", Installed::Cut, Installed::Whole, L"launcher_temp_start_cut.png"},
+      {L"install-library-missing\\", Installed::Whole, Installed::Missing, L"launcher_temp_start_library.png"},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(Narrow(c.folder));
     const std::wstring install = work + c.folder;
     const std::wstring temp = install + L"temp\\";
     const std::string copy = ReadFileBytes(temp + L"Brevanix.exe");
-    ASSERT_FALSE(copy.empty());
-    if (c.empty) {
-      ASSERT_TRUE(WriteFileBytes(install + L"Brevanix.exe", ""));
-      ASSERT_TRUE(CopyFileW((temp + L"Brevanix.dll").c_str(), (install + L"Brevanix.dll").c_str(), FALSE));
-    }
-    ASSERT_EQ(c.empty, FileExists(install + L"Brevanix.exe"));
+    const std::string library = ReadFileBytes(temp + L"Brevanix.dll");
+    ASSERT_FALSE(copy.empty() || library.empty());
+    ASSERT_TRUE(LayInstalled(install, L"Brevanix.exe", c.program));
+    ASSERT_TRUE(LayInstalled(install, L"Brevanix.dll", c.library));
 
     // The installation's launcher takes over and runs its copy from "temp".
-    PlayUpdateAndGameStart(temp + L"Brevanix.exe", temp + L"Brevanix.exe", install,
-                           c.empty ? L"launcher_temp_start_empty.png" : L"launcher_temp_start_missing.png");
+    PlayUpdateAndGameStart(temp + L"Brevanix.exe", temp + L"Brevanix.exe", install, c.screenshot);
     ExpectTheRelease(install);
     EXPECT_TRUE(copy == ReadFileBytes(install + L"Brevanix.exe")) << "the launcher is not back in place";
-    EXPECT_EQ(ReadFileBytes(temp + L"Brevanix.dll"), ReadFileBytes(install + L"Brevanix.dll"));
+    EXPECT_TRUE(library == ReadFileBytes(install + L"Brevanix.dll")) << "the library is not back in place";
     EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
     EndProcessesBelow(install);
   }
+}
+
+// The launcher's files in "temp" are links to read-only files of another
+// program outside the installation. The player starts the installation's
+// launcher: its copy replaces the links, and what they pointed at keeps its
+// bytes and its read-only mark.
+TEST(LauncherTempStart, LinksInTempAreReplacedAndTheFilesTheyPointAtStayWhole) {
+  const std::wstring work = Environment(L"LAUNCHER_E2E_WORK");
+  ASSERT_FALSE(work.empty()) << "run through run_launcher_end_to_end.sh";
+  const std::wstring install = work + L"install-temp-links\\";
+  const std::wstring temp = install + L"temp\\";
+  const std::wstring outside[] = {work + L"outside\\program.bin", work + L"outside\\library.bin"};
+  std::string outsideBytes[2];
+  DWORD outsideAttributes[2];
+  for (int i = 0; i < 2; ++i) {
+    outsideBytes[i] = ReadFileBytes(outside[i]);
+    outsideAttributes[i] = GetFileAttributesW(outside[i].c_str());
+    ASSERT_FALSE(outsideBytes[i].empty());
+    ASSERT_NE(0u, outsideAttributes[i] & FILE_ATTRIBUTE_READONLY);
+  }
+  // Wine shows a link to a file as that file: the links lead out.
+  ASSERT_TRUE(outsideBytes[0] == ReadFileBytes(temp + L"Brevanix.exe"));
+
+  PlayUpdateAndGameStart(install + L"Brevanix.exe", temp + L"Brevanix.exe", install, L"launcher_temp_links.png");
+  ExpectTheRelease(install);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(Narrow(outside[i]));
+    EXPECT_TRUE(outsideBytes[i] == ReadFileBytes(outside[i])) << "written through the link";
+    EXPECT_EQ(outsideAttributes[i], GetFileAttributesW(outside[i].c_str())) << "its attributes changed";
+  }
+  EXPECT_TRUE(ReadFileBytes(install + L"Brevanix.exe") == ReadFileBytes(temp + L"Brevanix.exe"));
+  EXPECT_TRUE(ReadFileBytes(install + L"Brevanix.dll") == ReadFileBytes(temp + L"Brevanix.dll"));
+  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
+  EndProcessesBelow(install);
+}
+
+// The installation already had a folder spelled "Temp", so the launcher's
+// copy lies there. The player starts that copy from the folder window: it is
+// the installation's copy all the same, and the installation is updated,
+// not "Temp".
+TEST(LauncherTempStart, ACopyInAFolderSpelledTempUpdatesTheInstallation) {
+  const std::wstring work = Environment(L"LAUNCHER_E2E_WORK");
+  ASSERT_FALSE(work.empty()) << "run through run_launcher_end_to_end.sh";
+  const std::wstring install = work + L"install-Temp\\";
+  const std::wstring copyFolder = install + L"Temp\\";
+  ASSERT_TRUE(FileExists(copyFolder + L"Brevanix.exe"));
+
+  PlayUpdateAndGameStart(copyFolder + L"Brevanix.exe", copyFolder + L"Brevanix.exe", install,
+                         L"launcher_temp_spelled.png");
+  ExpectTheRelease(install);
+  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(copyFolder));
+  const std::vector<std::wstring> entries = SortedEntries(install);
+  EXPECT_EQ(1, std::count_if(entries.begin(), entries.end(), [](const std::wstring& name) {
+              return name.size() == 4 && StartsWithIgnoringCase(name, L"temp");
+            })) << "a second copy folder beside \"Temp\"";
+  EndProcessesBelow(install);
 }
 
 // Every file below `folder` with its bytes, by path relative to it.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "file_bytes.h"
+#include "file_copy.h"
 #include "launcher_handover.h"
 #include "host_path.h"
 #include "host_program.h"
@@ -78,13 +79,24 @@ TEST(LauncherTempFolder, AFolderNamedTempIsTheInstallationsCopyOnlyBelowAnInstal
     // The launcher above may use "temp" unless it is an installation.
     EXPECT_EQ(!HoldsInstallation(folder + L"temp\\"), IsLauncherTempUsable(folder + L"temp\\"));
   }
-  // Only a last component of exactly "temp" counts.
-  for (const wchar_t* name : {L"Temp", L"mytemp", L"temp2"}) {
-    const std::wstring folder = dir / L"named\\";
-    CreateDirectoryW(folder.c_str(), nullptr);
-    ASSERT_TRUE(WriteFileBytes(folder + L"Brevanix.exe", "x"));
+  // A last component of "temp" in any spelling counts, as the file system
+  // finds it; no other name does.
+  const std::wstring folder = dir / L"named\\";
+  CreateDirectoryW(folder.c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(folder + L"Brevanix.exe", "x"));
+  for (const wchar_t* name : {L"Temp", L"TEMP", L"tEmP"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
+    EXPECT_EQ(folder, InstallRootFor(folder + name + L"\\", L"Brevanix.exe"));
+  }
+  for (const wchar_t* name : {L"mytemp", L"temp2", L"tmp"}) {
+    SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
     EXPECT_EQ(folder + name + L"\\", InstallRootFor(folder + name + L"\\", L"Brevanix.exe"));
   }
+  // A game installed in a folder spelled "Temp" stays its own installation.
+  const std::wstring game = folder + L"Temp\\";
+  CreateDirectoryW(game.c_str(), nullptr);
+  ASSERT_TRUE(WriteFileBytes(game + L"local.ini", "x"));
+  EXPECT_EQ(game, InstallRootFor(game, L"Brevanix.exe"));
 }
 
 // A "temp" that is a link leads to a folder elsewhere, which is not the
@@ -103,6 +115,29 @@ TEST(LauncherTempFolder, ALinkIsNotUsed) {
   EXPECT_FALSE(IsLauncherTempUsable(temp));
   RemoveFolderLink(temp);
   EXPECT_EQ("the player's file", ReadFileBytes(outside + L"Brevanix.exe"));
+}
+
+// The launcher's files in "temp" are links to read-only files of another
+// program: the copy replaces each link, and what it pointed at keeps its bytes
+// and its read-only mark.
+TEST(LauncherTempFolder, ACopyReplacesALinkAndLeavesWhatItPointsAt) {
+  TempDir dir(L"file-link");
+  const std::wstring outside = dir / L"outside.bin";
+  const std::wstring source = dir / L"Brevanix.exe";
+  const std::wstring link = dir / L"temp-Brevanix.exe";
+  ASSERT_TRUE(WriteFileBytes(outside, "another program's file"));
+  ASSERT_TRUE(SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_READONLY));
+  ASSERT_TRUE(WriteFileBytes(source, "the launcher"));
+  if (HostPath(link).empty()) GTEST_SKIP() << "links are made by Wine's host";
+  ASSERT_TRUE(RunOnHost(L"Z:\\bin\\ln -s \"" + Widened(HostPath(outside)) + L"\" \"" + Widened(HostPath(link)) + L"\"",
+                        [&] { return FileExists(link); }));
+  ASSERT_EQ("another program's file", ReadFileBytes(link));  // Wine shows the file it points at
+
+  EXPECT_TRUE(CopyFileIfExists(link, source));
+  EXPECT_EQ("the launcher", ReadFileBytes(link));
+  EXPECT_EQ("another program's file", ReadFileBytes(outside));
+  EXPECT_NE(0u, GetFileAttributesW(outside.c_str()) & FILE_ATTRIBUTE_READONLY);
+  SetFileAttributesW(outside.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace

@@ -13,7 +13,13 @@
 #   LAUNCHER_E2E_WORK     the folder of the further installations
 #                         install-trickle, install-tampered, install-oversize,
 #                         install-creep, install-launcher-missing,
-#                         install-launcher-empty, nested\temp,
+#                         install-launcher-empty, install-launcher-cut,
+#                         install-library-missing, nested\temp,
+#                         install-temp-links (its launcher in place, the
+#                         files in temp\ links to the read-only files
+#                         outside\program.bin and outside\library.bin),
+#                         install-Temp (its launcher in place, the copy in a
+#                         folder spelled "Temp"),
 #                         install-question (with an empty hashfile.ini; each
 #                         with the stand-in game) and
 #                         install-nogame (without it), of the published
@@ -59,7 +65,20 @@ make_launcher_installation "$work/install-creep"
 make_launcher_installation "$work/install-nogame" nogame
 make_launcher_installation "$work/install-launcher-missing"
 make_launcher_installation "$work/install-launcher-empty"
+make_launcher_installation "$work/install-launcher-cut"
+make_launcher_installation "$work/install-library-missing"
 make_launcher_installation "$work/nested/temp"
+make_launcher_installation "$work/install-temp-links"
+cp "$work/install-temp-links/temp/"* "$work/install-temp-links/"
+mkdir -p "$work/outside"
+printf 'another program, not the launcher\r\n' >"$work/outside/program.bin"
+printf 'another library, not the launcher\r\n' >"$work/outside/library.bin"
+chmod 444 "$work/outside/program.bin" "$work/outside/library.bin"
+ln -sf "$work/outside/program.bin" "$work/install-temp-links/temp/Brevanix.exe"
+ln -sf "$work/outside/library.bin" "$work/install-temp-links/temp/Brevanix.dll"
+make_launcher_installation "$work/install-Temp"
+cp "$work/install-Temp/temp/"* "$work/install-Temp/"
+mv "$work/install-Temp/temp" "$work/install-Temp/Temp"
 # The "noversion" release serves the zone list and no version file; this
 # installation's own digest list names nothing, so nothing differs from it.
 make_launcher_installation "$work/install-question"

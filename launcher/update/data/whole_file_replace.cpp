@@ -97,10 +97,12 @@ HANDLE CreateTemporaryFileIn(const std::wstring& folder, std::wstring& path) {
 DWORD MoveOverTarget(const std::wstring& temporary, const std::wstring& target) {
   if (MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
   const DWORD error = GetLastError();
-  // An installed copy marked read-only must not block its replacement.
+  // An installed copy marked read-only must not block its replacement. A
+  // link is no installed copy: its attribute would be cleared on what it
+  // points at.
   const DWORD attributes = GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY) ||
-      (attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+      (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ||
       !SetFileAttributesW(target.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY) ||
       !MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     return error;

@@ -4,7 +4,8 @@
 
 #include <string>
 
-// Copies `source` over `target`. False when the source does not exist or the
-// copy failed. A read-only target is made writable first; a missing target is
-// no error.
+// Copies `source` over `target`, replacing the file at the target's name as a
+// whole (a read-only target of the launcher's own included; a link there is
+// replaced, not followed). False when the source does not exist or the copy
+// failed, with the thread's last error; a missing target is no error.
 bool CopyFileIfExists(const std::wstring& target, const std::wstring& source);

@@ -51,22 +51,34 @@ bool MissingOrEmpty(const std::wstring& path) {
   return !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && data.nFileSizeHigh == 0 && data.nFileSizeLow == 0;
 }
 
-// Puts this program back as the installation's launcher, each file in one
-// move as the self-replacement does: the program itself, and each support
-// file that is missing or empty there from the copy beside this program.
-// True when the launcher is in place; false with the thread's last error.
-bool PutBackInstallationLauncher(const std::wstring& launcher, const std::wstring& programPath) {
-  LogInfo() << L"the installation's launcher is missing or does not run, putting this copy back : " << launcher;
-  if (!CopyFileInOneMove(programPath, launcher)) return false;
+// The installation's launcher files that are missing or empty, put back
+// from the copy: the support files beside this program first, then this
+// program itself when `replaceProgram` asks for it (always when it is missing or
+// empty). The program goes last, so a process killed between two moves
+// leaves a launcher that the next start from "temp" still hands over to and
+// repairs. Each file is replaced in one move: a name never holds half a file.
+// True when all are in place; false with the thread's last error.
+bool PutBackInstallationLauncher(const std::wstring& launcher, const std::wstring& programPath, bool replaceProgram) {
   const std::wstring root = launcher.substr(0, launcher.rfind(L'\\') + 1);
   const std::wstring temp = programPath.substr(0, programPath.rfind(L'\\') + 1);
   for (const TempCopyFile& file : kTempCopyFiles) {
     const std::wstring installed = root + file.source;
-    if (MissingOrEmpty(installed) && !MissingOrEmpty(temp + file.target) &&
-        !CopyFileInOneMove(temp + file.target, installed)) {
+    if (!MissingOrEmpty(installed)) continue;
+    LogInfo() << L"the installation's launcher file is missing or empty, putting the copy back : " << installed;
+    if (MissingOrEmpty(temp + file.target)) {
+      LogError() << L"support file not put back, no copy beside this program : " << installed;
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return false;
+    }
+    if (!CopyFileInOneMove(temp + file.target, installed)) {
       LogError() << L"support file not put back : " << installed << L" sys error : "
                  << static_cast<std::uint32_t>(GetLastError());
+      return false;
     }
+  }
+  if (replaceProgram || MissingOrEmpty(launcher)) {
+    LogInfo() << L"the installation's launcher is missing or does not run, putting this copy back : " << launcher;
+    if (!CopyFileInOneMove(programPath, launcher)) return false;
   }
   SetLastError(ERROR_SUCCESS);
   return true;
@@ -119,15 +131,11 @@ std::wstring LauncherCommandLineFor(const std::wstring& program, const wchar_t* 
 }
 
 std::wstring OuterLauncherPath(const std::wstring& programPath, const std::wstring& name) {
-  std::wstring path = programPath;
-  const std::wstring copyPart = L"temp\\" + name;
-  bool removed = false;
-  for (std::size_t at = path.find(copyPart); at != std::wstring::npos; at = path.find(copyPart, at)) {
-    path.erase(at, copyPart.size());
-    removed = true;
-  }
-  // A launcher that does not run from "temp" is its own outer launcher.
-  return removed ? path + name : programPath;
+  const std::wstring folder = programPath.substr(0, programPath.rfind(L'\\') + 1);
+  // A launcher that does not run from "temp" (in any spelling) is its own
+  // outer launcher.
+  if (!IsNamedAsCopyFolder(folder)) return programPath;
+  return folder.substr(0, folder.rfind(L'\\', folder.size() - 2) + 1) + name;
 }
 
 std::wstring LauncherTempFolder() {
@@ -168,6 +176,8 @@ bool CopySelfToTempAndRun() {
     return false;
   }
 
+  // What a copy killed half-way left behind is the launcher's own.
+  RemoveTemporaryLeftovers(temp);
   const std::wstring source = folder + name;
   if (!CopyProgramIntoTemp(copy, source)) {
     LogError() << L"create temp file error 1 : " << source;
@@ -207,19 +217,16 @@ bool HandOverToInstallationLauncher(const std::wstring& launcher) {
   }
   const wchar_t* mode = g_startMode == StartMode_Restart ? L"-r Restart" : L"";
   const std::wstring commandLine = LauncherCommandLineFor(launcher, mode, g_passThroughArgs);
-  // A launcher deleted (by hand, by a virus scanner) or left empty or cut
-  // cannot take the start over, and this copy must not update "temp" in its
-  // place: it puts itself back as that launcher, and the update then brings
-  // the release's launcher where it is newer.
+  // A launcher deleted (by hand, by a virus scanner), left empty or cut, or
+  // one whose library is gone, cannot take the start over, and this copy
+  // must not update "temp" in its place: the copy puts back what is missing,
+  // and the update then brings the release's launcher where it is newer.
   const std::wstring programPath = GetExePath();
-  bool putBack = false;
-  if (MissingOrEmpty(launcher)) {
-    if (!PutBackInstallationLauncher(launcher, programPath)) return false;
-    putBack = true;
-  }
+  const bool programPutBack = MissingOrEmpty(launcher);
+  if (!PutBackInstallationLauncher(launcher, programPath, false)) return false;
   if (StartProgram(launcher, commandLine)) return true;
-  if (putBack || !IsNotARunnableProgram(GetLastError())) return false;
-  return PutBackInstallationLauncher(launcher, programPath) && StartProgram(launcher, commandLine);
+  if (programPutBack || !IsNotARunnableProgram(GetLastError())) return false;
+  return PutBackInstallationLauncher(launcher, programPath, true) && StartProgram(launcher, commandLine);
 }
 
 void RestartOuterLauncher(UpdateControl& control, IUpdateRunHost& host) {

@@ -29,10 +29,11 @@ std::wstring LauncherTempFolder();
 // a folder elsewhere. Neither is the launcher's to write into.
 bool IsLauncherTempUsable(const std::wstring& temp);
 
-// Copies the running program and kTempCopyFiles into "temp" beside it, over
-// their copies of an earlier start, and starts the copy with "-c update"
-// (mode 2: "-u update") and the pass-through arguments. Nothing else in
-// "temp" is touched. True when the copy started.
+// Copies the running program and kTempCopyFiles into "temp" beside it, each
+// replacing what lies at its name there (never written through a link), and
+// starts the copy with "-c update" (mode 2: "-u update") and the pass-through
+// arguments. Nothing else in "temp" is touched but the temporary files of a
+// copy that was killed. True when the copy started.
 bool CopySelfToTempAndRun();
 
 // A start of the copy in an installation's "temp" folder itself (a taskbar
@@ -45,10 +46,11 @@ bool CopySelfToTempAndRun();
 // any other.
 std::wstring InstallationLauncherAbove();
 // Starts that launcher as this one was started (mode 0 or 2, the same
-// pass-through arguments); this start then ends. Where the launcher is
-// missing, empty or no program that runs, this program is first put back in
-// its place (and the support files that are missing or empty there beside
-// it). True when it was started; false with the thread's last error.
+// pass-through arguments); this start then ends. Each of the installation's
+// launcher files that is missing or empty is first put back from the copy
+// (the support files, then the program), and a program that is there but
+// does not run is replaced by this one. True when it was started; false with
+// the thread's last error, the launcher then as whole as it could be made.
 bool HandOverToInstallationLauncher(const std::wstring& launcher);
 
 // The command line of a launcher started by another: the program in quotes,

@@ -9,6 +9,9 @@
 namespace {
 
 constexpr std::size_t kLookedAtLength = 259;
+// The launcher's copy folder as the last component of a folder path.
+const wchar_t kCopyFolder[] = L"\\temp\\";
+constexpr std::size_t kCopyFolderLength = 6;
 // The longest path the system has, in characters.
 constexpr DWORD kLongestPath = 32767;
 
@@ -34,17 +37,22 @@ bool HoldsInstallation(const std::wstring& folder) {
          PathExists(folder + L"hashfile.ini") || PathExists(folder + L"local.ini");
 }
 
+bool IsNamedAsCopyFolder(const std::wstring& folder) {
+  if (folder.size() < kCopyFolderLength) return false;
+  // Compared as the file system compares names: "Temp" is the folder that
+  // the launcher's "temp" finds when the installation already had it.
+  const int length = static_cast<int>(kCopyFolderLength);
+  return CompareStringOrdinal(folder.c_str() + folder.size() - kCopyFolderLength, length, kCopyFolder, length, TRUE) ==
+         CSTR_EQUAL;
+}
+
 std::wstring InstallRootFor(const std::wstring& programFolder, const std::wstring& programName) {
-  static const std::wstring kCopyFolder = L"\\temp\\";
-  if (programFolder.size() < kCopyFolder.size() ||
-      programFolder.compare(programFolder.size() - kCopyFolder.size(), kCopyFolder.size(), kCopyFolder) != 0) {
-    return programFolder;
-  }
+  if (!IsNamedAsCopyFolder(programFolder)) return programFolder;
   // A game installed in a folder that happens to be named "temp" is its own
   // installation: taking the folder above for it would update, and hand the
   // start over to, whatever lies there. Nor is a lone launcher in a "temp"
   // folder a copy: the folder above must be an installation to be taken.
-  const std::wstring above = programFolder.substr(0, programFolder.size() - kCopyFolder.size() + 1);
+  const std::wstring above = programFolder.substr(0, programFolder.size() - kCopyFolderLength + 1);
   if (HoldsInstallation(programFolder)) return programFolder;
   if (!PathExists(above + programName) && !HoldsInstallation(above)) return programFolder;
   return above;

@@ -12,12 +12,16 @@ bool HoldsInstallation(const std::wstring& folder);
 // The installation root (with a trailing "\") followed by `subPath`: the
 // root that InstallRootFor gives for the running program. Always true.
 bool GetInstallPath(const std::wstring& subPath, std::wstring& result);
+// True when the last component of `folder` (with a trailing "\") is "temp" in
+// any spelling, as the file system finds it.
+bool IsNamedAsCopyFolder(const std::wstring& folder);
 // The installation root for the program `programName` in `programFolder`
 // (with a trailing "\"). A program in an installation's "temp" folder, the
 // launcher's copy, belongs to the installation above it: the folder is named
-// "temp", holds no installation of its own, and the folder above holds the
-// launcher `programName` or an installation. Any other folder, one named
-// "temp" that is an installation included, is itself the root.
+// "temp" (in any spelling), holds no installation of its own, and the folder
+// above holds the launcher `programName` or an installation. Any other
+// folder, one named "temp" that is an installation included, is itself the
+// root.
 std::wstring InstallRootFor(const std::wstring& programFolder, const std::wstring& programName);
 
 // The full path of a loaded module (none: the running program), however long
