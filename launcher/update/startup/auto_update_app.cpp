@@ -97,8 +97,10 @@ bool CAutoUpdateApp::InitInstance() {
     if (!installationLauncher.empty()) {
       LogInfo() << L"started in the installation's temp folder, handing over to " << installationLauncher;
       if (!HandOverToInstallationLauncher(installationLauncher)) {
+        // Read before the log line, whose own calls may set another.
+        const DWORD error = GetLastError();
         LogError() << L"hand-over to the installation's launcher failed, sys error : "
-                   << static_cast<std::uint32_t>(GetLastError());
+                   << static_cast<std::uint32_t>(error);
         ShowStartFailure(HandOverFailedText(installationLauncher));
       }
       return false;
