@@ -215,6 +215,28 @@ void ExpectTheRelease(const std::wstring& install) {
   }
 }
 
+// After a start: the installation's launcher files are whole, and its copy
+// folder holds their copies and nothing else.
+void ExpectTheLauncherAndItsCopy(const std::wstring& install, const std::wstring& copyFolder) {
+  for (const wchar_t* file : {L"Brevanix.exe", L"Brevanix.dll"}) {
+    SCOPED_TRACE(Narrow(file));
+    const std::string copy = ReadFileBytes(copyFolder + file);
+    EXPECT_FALSE(copy.empty());
+    EXPECT_TRUE(copy == ReadFileBytes(install + file)) << "the installation's file is not its copy's";
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(copyFolder));
+}
+
+// Plays a start of `program` to its end (PlayUpdateAndGameStart) whose window
+// is the copy in `copyFolder`; then the installation holds the release and
+// its launcher, the copy folder the launcher's copy alone.
+void PlayAndExpectTheUpdate(const std::wstring& program, const std::wstring& install, const std::wstring& copyFolder,
+                            const wchar_t* screenshot) {
+  ASSERT_NO_FATAL_FAILURE(PlayUpdateAndGameStart(program, copyFolder + L"Brevanix.exe", install, screenshot));
+  ExpectTheRelease(install);
+  ExpectTheLauncherAndItsCopy(install, copyFolder);
+}
+
 TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheGame) {
   const std::wstring install = Environment(L"LAUNCHER_E2E_INSTALL");
   ASSERT_FALSE(install.empty() || Environment(L"LAUNCHER_E2E_RELEASE").empty())
@@ -225,11 +247,9 @@ TEST(LauncherTempStart, AStartOfTheCopyInTempUpdatesTheInstallationAndStartsTheG
   ASSERT_TRUE(CopyFileW((temp + L"Brevanix.dll").c_str(), (install + L"Brevanix.dll").c_str(), FALSE));
 
   // The window is the copy's in the installation's own "temp", no deeper.
-  PlayUpdateAndGameStart(temp + L"Brevanix.exe", temp + L"Brevanix.exe", install, L"launcher_temp_start.png");
-  ExpectTheRelease(install);
   // "temp" holds the launcher's copy, nothing of the release, no "temp" of
   // its own.
-  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
+  PlayAndExpectTheUpdate(temp + L"Brevanix.exe", install, temp, L"launcher_temp_start.png");
   EndProcessesBelow(install);
 }
 
@@ -285,11 +305,9 @@ TEST(LauncherTempStart, AStartFromTempPutsBackTheInstallationsLauncherAndUpdates
     ASSERT_TRUE(LayInstalled(install, L"Brevanix.dll", c.library));
 
     // The installation's launcher takes over and runs its copy from "temp".
-    PlayUpdateAndGameStart(temp + L"Brevanix.exe", temp + L"Brevanix.exe", install, c.screenshot);
-    ExpectTheRelease(install);
+    PlayAndExpectTheUpdate(temp + L"Brevanix.exe", install, temp, c.screenshot);
     EXPECT_TRUE(copy == ReadFileBytes(install + L"Brevanix.exe")) << "the launcher is not back in place";
     EXPECT_TRUE(library == ReadFileBytes(install + L"Brevanix.dll")) << "the library is not back in place";
-    EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
     EndProcessesBelow(install);
   }
 }
@@ -315,16 +333,12 @@ TEST(LauncherTempStart, LinksInTempAreReplacedAndTheFilesTheyPointAtStayWhole) {
   // Wine shows a link to a file as that file: the links lead out.
   ASSERT_TRUE(outsideBytes[0] == ReadFileBytes(temp + L"Brevanix.exe"));
 
-  PlayUpdateAndGameStart(install + L"Brevanix.exe", temp + L"Brevanix.exe", install, L"launcher_temp_links.png");
-  ExpectTheRelease(install);
+  PlayAndExpectTheUpdate(install + L"Brevanix.exe", install, temp, L"launcher_temp_links.png");
   for (int i = 0; i < 2; ++i) {
     SCOPED_TRACE(Narrow(outside[i]));
     EXPECT_TRUE(outsideBytes[i] == ReadFileBytes(outside[i])) << "written through the link";
     EXPECT_EQ(outsideAttributes[i], GetFileAttributesW(outside[i].c_str())) << "its attributes changed";
   }
-  EXPECT_TRUE(ReadFileBytes(install + L"Brevanix.exe") == ReadFileBytes(temp + L"Brevanix.exe"));
-  EXPECT_TRUE(ReadFileBytes(install + L"Brevanix.dll") == ReadFileBytes(temp + L"Brevanix.dll"));
-  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(temp));
   EndProcessesBelow(install);
 }
 
@@ -339,10 +353,7 @@ TEST(LauncherTempStart, ACopyInAFolderSpelledTempUpdatesTheInstallation) {
   const std::wstring copyFolder = install + L"Temp\\";
   ASSERT_TRUE(FileExists(copyFolder + L"Brevanix.exe"));
 
-  PlayUpdateAndGameStart(copyFolder + L"Brevanix.exe", copyFolder + L"Brevanix.exe", install,
-                         L"launcher_temp_spelled.png");
-  ExpectTheRelease(install);
-  EXPECT_EQ((std::vector<std::wstring>{L"Brevanix.dll", L"Brevanix.exe"}), SortedEntries(copyFolder));
+  PlayAndExpectTheUpdate(copyFolder + L"Brevanix.exe", install, copyFolder, L"launcher_temp_spelled.png");
   const std::vector<std::wstring> entries = SortedEntries(install);
   EXPECT_EQ(1, std::count_if(entries.begin(), entries.end(), [](const std::wstring& name) {
               return name.size() == 4 && StartsWithIgnoringCase(name, L"temp");

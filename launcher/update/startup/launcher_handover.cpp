@@ -53,10 +53,10 @@ bool MissingOrEmpty(const std::wstring& path) {
 
 // The installation's launcher files that are missing or empty, put back
 // from the copy: the support files beside this program first, then this
-// program itself when `replaceProgram` asks for it (always when it is missing or
-// empty). The program goes last, so a process killed between two moves
-// leaves a launcher that the next start from "temp" still hands over to and
-// repairs. Each file is replaced in one move: a name never holds half a file.
+// program itself when it is missing or empty, or `replaceProgram` asks for
+// it. The program goes last, so a process killed between two moves leaves a
+// launcher that the next start from "temp" still hands over to and repairs.
+// Each file is replaced in one move: a name never holds half a file.
 // True when all are in place; false with the thread's last error.
 bool PutBackInstallationLauncher(const std::wstring& launcher, const std::wstring& programPath, bool replaceProgram) {
   const std::wstring root = launcher.substr(0, launcher.rfind(L'\\') + 1);
