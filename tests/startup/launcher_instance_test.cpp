@@ -97,9 +97,10 @@ TEST_F(LauncherInstanceTest, PlayersArgumentsReachTheCopyUnchanged) {
 }
 
 // "temp" holds files that are not the launcher's (a player's notes, a
-// folder, a read-only file) and a read-only copy of an earlier start: the
-// launcher copies itself over its own files, leaves the others as they are,
-// and its copy runs.
+// folder, a read-only file), a read-only copy of an earlier start and the
+// temporary file of a copy that was killed: the launcher copies itself over
+// its own files, removes its leftover, leaves the others as they are, and its
+// copy runs.
 TEST_F(LauncherInstanceTest, FilesOfOthersInTempStayAndTheCopyStillRuns) {
   Installation install(L"Game");
   const std::wstring temp = install.root() + L"temp\\";
@@ -111,6 +112,9 @@ TEST_F(LauncherInstanceTest, FilesOfOthersInTempStayAndTheCopyStillRuns) {
   ASSERT_TRUE(SetFileAttributesW((temp + L"kept.txt").c_str(), FILE_ATTRIBUTE_READONLY));
   ASSERT_TRUE(WriteFileBytes(install.copy(), "an older copy"));
   ASSERT_TRUE(SetFileAttributesW(install.copy().c_str(), FILE_ATTRIBUTE_READONLY));
+  // Half a copy that a killed start left: the launcher's own, removed.
+  const std::wstring leftover = temp + L"~000000aa000000bb00000001.tmp";
+  ASSERT_TRUE(WriteFileBytes(leftover, "half a launcher"));
 
   ASSERT_EQ(0, WaitAndClose(StartProgram(install.launcher(), L""), 30000));
   ASSERT_TRUE(WaitForFrameWindows(1, 30000)) << "the copy did not run";
@@ -120,6 +124,7 @@ TEST_F(LauncherInstanceTest, FilesOfOthersInTempStayAndTheCopyStillRuns) {
   EXPECT_EQ("a saved game", ReadFileBytes(temp + L"saves\\slot1.dat"));
   EXPECT_EQ("read-only", ReadFileBytes(temp + L"kept.txt"));
   EXPECT_TRUE(ReadFileBytes(install.launcher()) == ReadFileBytes(install.copy()));
+  EXPECT_FALSE(FileExists(leftover));
   SetFileAttributesW((temp + L"kept.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
