@@ -228,14 +228,7 @@ TEST_F(LauncherBesideAnotherProgramTest, ARestoreBringsTheLauncherBackInFrontOfA
     if (!inFront) SaveScreen(L"launcher_beside_other_restore_failed.png");
     // A key the player presses now goes to the dialog: Tab moves its focus
     // on within it.
-    const HWND focused = ThreadFocus(launcher_.thread());
-    PressKey(VK_TAB);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          const HWND now = ThreadFocus(launcher_.thread());
-          return now != focused && GetAncestor(now, GA_ROOT) == settings_;
-        },
-        kKeyWait))
+    EXPECT_TRUE(launcher_.TabMovesFocusWithin(settings_, kKeyWait))
         << "Tab did not move the focus within the dialog";
   }
 }

@@ -308,14 +308,7 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
     EXPECT_TRUE(GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == settings) << "the keys are not in the dialog";
     // A key the player presses now goes to the dialog: Tab moves its focus on
     // within it.
-    const HWND focused = ThreadFocus(launcher.thread());
-    PressKey(VK_TAB);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          const HWND now = ThreadFocus(launcher.thread());
-          return now != focused && GetAncestor(now, GA_ROOT) == settings;
-        },
-        kKeyWait))
+    EXPECT_TRUE(launcher.TabMovesFocusWithin(settings, kKeyWait))
         << "Tab did not move the focus within the dialog";
     const bool mainShown = WaitUntil([&] { return FaceShownAt(IDB_MINIMISE_NORMAL, minimisePlace) > 0.9; }, kKeyWait);
     EXPECT_TRUE(mainShown) << "the frame's picture lies over the main window on the screen";

@@ -67,6 +67,17 @@ HWND RealLauncher::OpenSettings() {
   return settings;
 }
 
+bool RealLauncher::TabMovesFocusWithin(HWND dialog, std::chrono::milliseconds limit) {
+  const HWND focused = ThreadFocus(thread_);
+  PressKey(VK_TAB);
+  return WaitUntil(
+      [&] {
+        const HWND now = ThreadFocus(thread_);
+        return now != focused && GetAncestor(now, GA_ROOT) == dialog;
+      },
+      limit);
+}
+
 bool RealLauncher::Click(HWND button, std::chrono::milliseconds limit) {
   if (ClickButton(button, static_cast<DWORD>(limit.count()))) return true;
   ADD_FAILURE() << "the button did not take the click: hidden, disabled, covered, or pressed elsewhere each time";

@@ -36,6 +36,9 @@ class RealLauncher {
   // Clicks the settings button; the settings dialog once it has the keys,
   // or none.
   HWND OpenSettings();
+  // A key the player presses goes to `dialog`: a Tab moves the launcher's
+  // focus on to another control within it, within `limit`.
+  bool TabMovesFocusWithin(HWND dialog, std::chrono::milliseconds limit);
 
   // A click on a button of the launcher (see ClickButton); a failure of the
   // test when the button does not take it.
