@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,7 +31,6 @@ namespace {
 
 constexpr std::chrono::milliseconds kStartWait{120000};
 constexpr std::chrono::milliseconds kKeyWait{10000};
-const wchar_t kSettingsTitle[] = L"游戏设置";
 
 std::wstring Install() { return Environment(L"LAUNCHER_E2E_INSTALL"); }
 
@@ -43,21 +41,6 @@ constexpr char kPersonalSettings[] =
     "[WinDrv.WindowsClient]\r\nWindowedViewportX=1024\r\nWindowedViewportY=768\r\nVEDIOAUTOSET=False\r\n"
     "VEDIOAUTOSETLEVEL=3\r\nShadowQuality=3\r\nSURFACEDETAIL=3\r\n";
 
-// The top-level windows from the front of the screen backwards, for a
-// failure's message.
-std::string ScreenOrder() {
-  std::string order;
-  for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT)) {
-    if (!IsWindowVisible(window)) continue;
-    char line[160] = {};
-    wchar_t title[40] = {};
-    GetWindowTextW(window, title, 40);
-    std::snprintf(line, sizeof(line), " %p(%ls)", static_cast<void*>(window), title);
-    order += line;
-  }
-  return order;
-}
-
 bool Checked(HWND button) { return SendTimeout(button, BM_GETCHECK) == BST_CHECKED; }
 
 // One start of the launcher's copy in "temp" of the test's installation,
@@ -65,25 +48,6 @@ bool Checked(HWND button) { return SendTimeout(button, BM_GETCHECK) == BST_CHECK
 class Launcher : public RealLauncher {
  public:
   Launcher() : RealLauncher(Install()) {}
-
-  // Starts it and waits until its window is idle on the screen.
-  bool Start() {
-    return Launch(L"-c update") && WaitForMainWindow(kStartWait, [&] {
-             const HWND start = Control(IDC_MAIN_START_UPDATE);
-             return IsWindowVisible(start) && WindowFromPoint(CentreOf(start)) == start;
-           });
-  }
-
-  // The settings button clicked; the settings dialog once it has the keys.
-  HWND OpenSettings() {
-    if (!Click(Control(IDC_MAIN_SETTINGS))) return nullptr;
-    HWND settings = nullptr;
-    WaitUntil([&] {
-      settings = FindProcessWindow(processId(), kSettingsTitle);
-      return settings != nullptr && ThreadActiveWindow(thread()) == settings;
-    });
-    return settings;
-  }
 
   // Presses Tab until the focus lies on `target`; false when it never does.
   bool TabTo(HWND target) {
@@ -151,7 +115,7 @@ class LauncherKeyboardTest : public ::testing::Test {
 
   // Starts the launcher and opens its settings dialog with a click.
   void StartWithSettingsOpen() {
-    ASSERT_TRUE(launcher_.Start()) << "the launcher's window never showed";
+    ASSERT_TRUE(launcher_.StartIdle(kStartWait)) << "the launcher's window never showed";
     settings_ = launcher_.OpenSettings();
     ASSERT_NE(settings_, nullptr) << "the settings dialog did not open";
     video_ = VideoPage(settings_);
@@ -332,13 +296,7 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
              classlib::InFrontOf(settings, main) && GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings;
     };
     // Settled: the order holds at every look for half a second on end.
-    const bool settled = WaitUntil([&] {
-      for (int look = 0; look <= 25; ++look) {
-        if (!inOrder()) return false;
-        if (look < 25) Sleep(20);
-      }
-      return true;
-    });
+    const bool settled = WaitUntilSteady(inOrder);
     EXPECT_TRUE(settled) << "main above frame " << classlib::InFrontOf(main, frame) << ", dialog above main "
                          << classlib::InFrontOf(settings, main) << ", dialog over the main window's control "
                          << (GetAncestor(WindowFromPoint(overlapped), GA_ROOT) == settings) << ", minimise button shown "
@@ -350,14 +308,7 @@ TEST_F(LauncherKeyboardTest, TheWindowsKeepTheirOrderAfterEveryActivationAndRest
     EXPECT_TRUE(GetAncestor(ThreadFocus(launcher.thread()), GA_ROOT) == settings) << "the keys are not in the dialog";
     // A key the player presses now goes to the dialog: Tab moves its focus on
     // within it.
-    const HWND focused = ThreadFocus(launcher.thread());
-    PressKey(VK_TAB);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-          const HWND now = ThreadFocus(launcher.thread());
-          return now != focused && GetAncestor(now, GA_ROOT) == settings;
-        },
-        kKeyWait))
+    EXPECT_TRUE(launcher.TabMovesFocusWithin(settings, kKeyWait))
         << "Tab did not move the focus within the dialog";
     const bool mainShown = WaitUntil([&] { return FaceShownAt(IDB_MINIMISE_NORMAL, minimisePlace) > 0.9; }, kKeyWait);
     EXPECT_TRUE(mainShown) << "the frame's picture lies over the main window on the screen";

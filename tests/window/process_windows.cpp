@@ -4,6 +4,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <functional>
 #include <string>
@@ -93,6 +94,19 @@ HWND FindOwnedWindow(HWND owner) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+std::string ScreenOrder() {
+  std::string order;
+  for (HWND window = GetTopWindow(nullptr); window != nullptr; window = GetWindow(window, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(window)) continue;
+    char line[160] = {};
+    wchar_t title[40] = {};
+    GetWindowTextW(window, title, 40);
+    std::snprintf(line, sizeof(line), " %p(%ls)", static_cast<void*>(window), title);
+    order += line;
+  }
+  return order;
 }
 
 LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -21,6 +21,10 @@ HWND FindProgramWindow(const wchar_t* program, const wchar_t* title);
 // its frame), or none.
 HWND FindOwnedWindow(HWND owner);
 
+// The shown top-level windows from the front of the screen backwards, each
+// as " handle(title)", for a failure's message.
+std::string ScreenOrder();
+
 // A message sent to another process's window that gives up after 10 s (a
 // window that does not answer gives 0).
 LRESULT SendTimeout(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0);

@@ -6,9 +6,14 @@
 
 #include "player_input.h"
 #include "process_windows.h"
+#include "resource_ids.h"
 #include "window_test_support.h"
 
 const wchar_t kLauncherFrameTitle[] = L"Varnholt";
+
+namespace {
+const wchar_t kSettingsTitle[] = L"游戏设置";
+}  // namespace
 
 RealLauncher::RealLauncher(std::wstring install) : install_(std::move(install)) {}
 
@@ -41,6 +46,34 @@ bool RealLauncher::WaitForMainWindow(std::chrono::milliseconds limit, const std:
         main_ = frame_ != nullptr ? FindOwnedWindow(frame_) : nullptr;
         thread_ = frame_ != nullptr ? GetWindowThreadProcessId(frame_, nullptr) : 0;
         return main_ != nullptr && (!ready || ready());
+      },
+      limit);
+}
+
+bool RealLauncher::StartIdle(std::chrono::milliseconds limit) {
+  return Launch(L"-c update") && WaitForMainWindow(limit, [&] {
+           const HWND start = Control(IDC_MAIN_START_UPDATE);
+           return IsWindowVisible(start) && WindowFromPoint(CentreOf(start)) == start;
+         });
+}
+
+HWND RealLauncher::OpenSettings() {
+  if (!Click(Control(IDC_MAIN_SETTINGS))) return nullptr;
+  HWND settings = nullptr;
+  WaitUntil([&] {
+    settings = FindProcessWindow(processId(), kSettingsTitle);
+    return settings != nullptr && ThreadActiveWindow(thread()) == settings;
+  });
+  return settings;
+}
+
+bool RealLauncher::TabMovesFocusWithin(HWND dialog, std::chrono::milliseconds limit) {
+  const HWND focused = ThreadFocus(thread_);
+  PressKey(VK_TAB);
+  return WaitUntil(
+      [&] {
+        const HWND now = ThreadFocus(thread_);
+        return now != focused && GetAncestor(now, GA_ROOT) == dialog;
       },
       limit);
 }

@@ -29,6 +29,16 @@ class RealLauncher {
   // True once the frame and the main window it owns are on the screen and
   // `ready` (when given) holds, within `limit`.
   bool WaitForMainWindow(std::chrono::milliseconds limit, const std::function<bool()>& ready = nullptr);
+  // Starts the copy with L"-c update" and waits, within `limit`, until its
+  // window is idle on the screen: the start button shown where a click
+  // reaches it.
+  bool StartIdle(std::chrono::milliseconds limit);
+  // Clicks the settings button; the settings dialog once it has the keys,
+  // or none.
+  HWND OpenSettings();
+  // A key the player presses goes to `dialog`: a Tab moves the launcher's
+  // focus on to another control within it, within `limit`.
+  bool TabMovesFocusWithin(HWND dialog, std::chrono::milliseconds limit);
 
   // A click on a button of the launcher (see ClickButton); a failure of the
   // test when the button does not take it.

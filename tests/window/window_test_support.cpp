@@ -44,6 +44,20 @@ bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limi
   return true;
 }
 
+bool WaitUntilSteady(const std::function<bool()>& holds, std::chrono::milliseconds steady,
+                     std::chrono::milliseconds limit) {
+  return WaitUntil(
+      [&] {
+        const auto end = std::chrono::steady_clock::now() + steady;
+        while (holds()) {
+          if (std::chrono::steady_clock::now() >= end) return true;
+          Sleep(20);
+        }
+        return false;
+      },
+      limit);
+}
+
 void UseResourceLibrary() {
   if (g_library == nullptr) {
     wchar_t path[MAX_PATH] = {};

@@ -19,6 +19,12 @@ constexpr std::chrono::milliseconds kWindowWait{30000};
 // Polls `done` every 10 ms until it holds or `limit` passes.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kWindowWait);
 
+// True once `holds` has held at every look (every 20 ms) for `steady` on
+// end, within `limit`: a window order that Wine changes a moment after an
+// activation, without a message to anyone, does not count as reached.
+bool WaitUntilSteady(const std::function<bool()>& holds, std::chrono::milliseconds steady = std::chrono::milliseconds(500),
+                     std::chrono::milliseconds limit = kWindowWait);
+
 // The stand-in Brevanix.dll beside the test program as the resource module.
 void UseResourceLibrary();
 // The test program itself as the resource module (no frame picture there).
