@@ -197,6 +197,8 @@ status_name() {
 # Runs the program through the exit status recorder when the build has one,
 # and says on stderr how it ended unless it ended with 0. Exits with the
 # program's status: its low 8 bits as wine64 gives them, 1 where those are 0.
+# (A program whose own Unix process alone is killed by a signal ends, for
+# Windows and so for the recorder, with status 0; its lines stop short.)
 run_program() {
   local recorder name=${1##*[/\\]}
   recorder=$(cat "$dir/recorder-program" 2>/dev/null)
@@ -234,7 +236,7 @@ run_program() {
       exit 1 ;;
   esac
   if [ "$wine_status" -gt 128 ]; then
-    echo "wine-env: $name was ended from outside: its runner got signal $(kill -l "$wine_status" 2>/dev/null || echo $((wine_status - 128)))" >&2
+    echo "wine-env: $name was ended from outside by signal $(kill -l "$wine_status" 2>/dev/null || echo $((wine_status - 128)))" >&2
   else
     echo "wine-env: $name never started: Wine ended with status $wine_status before the program did" >&2
   fi
@@ -269,7 +271,7 @@ case "$action" in
       kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
       rm -f "$dir/xvfb.pid"
     fi
-    rm -f "$dir/warm" "$dir/warmup.pid"
+    rm -f "$dir/warm" "$dir/warmup.pid" "$dir"/status.*
     ;;
   *) echo "usage: wine-env.sh start|run|stop|shell DIR ..." >&2; exit 2 ;;
 esac
