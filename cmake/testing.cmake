@@ -8,7 +8,7 @@ set(BREVANIX_WINE_DIR ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${BREVANIX_WINE_ENV} run ${BREVANIX_WINE_DIR})
 
 add_test(NAME wine.start COMMAND ${BREVANIX_WINE_ENV} start ${BREVANIX_WINE_DIR}
-         $<TARGET_FILE:wine_prefix_warmup>)
+         $<TARGET_FILE:wine_prefix_warmup> $<TARGET_FILE:exit_status_recorder>)
 add_test(NAME wine.stop COMMAND ${BREVANIX_WINE_ENV} stop ${BREVANIX_WINE_DIR})
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)

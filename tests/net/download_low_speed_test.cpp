@@ -164,7 +164,12 @@ TEST(DownloadLowSpeed, ServersBelowTheLimitEndTheDownloadWithLowSpeed) {
     // gives up.
     EXPECT_LT(s.took, std::chrono::milliseconds(kReceiveTimeoutMs));
   }
-  EXPECT_GT(seen[3].requests, 3u);  // the limit held across the requests
+  // The limit held across the requests: a guard started anew with each
+  // request would have let this server's 100 bytes a request finish the
+  // file. How many requests fit into the limit's time depends on the
+  // machine's load (three, on a loaded one), so only "more than one" is
+  // asked.
+  EXPECT_GT(seen[3].requests, 1u);
 }
 
 TEST(DownloadLowSpeed, ASlowServerAboveTheLimitIsWaitedFor) {

@@ -1,5 +1,6 @@
 #include "launcher_process.h"
 
+#include <gtest/gtest.h>
 #include <tlhelp32.h>
 
 #include "file_bytes.h"
@@ -36,6 +37,8 @@ HANDLE StartProgram(const std::wstring& program, const std::wstring& arguments) 
   PROCESS_INFORMATION process{};
   if (!CreateProcessW(program.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &process)) {
+    const DWORD error = GetLastError();
+    ADD_FAILURE() << "could not start " << program << ": system error " << error;
     return nullptr;
   }
   CloseHandle(process.hThread);

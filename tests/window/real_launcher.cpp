@@ -33,6 +33,8 @@ bool RealLauncher::Launch(const wchar_t* arguments) {
   startup.cb = sizeof(startup);
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, temp.c_str(),
                       &startup, &process_)) {
+    const DWORD error = GetLastError();
+    ADD_FAILURE() << "could not start " << program << ": system error " << error;
     return false;
   }
   CloseHandle(process_.hThread);
