@@ -630,8 +630,17 @@ TEST_F(MainWindowTest, TheServerTreeAnswersTheMouse) {
     return place;
   };
 
-  ASSERT_TRUE(MoveMouseTo(OnScreen(tree, 20, (firstRect.top + firstRect.bottom) / 2)));
-  ASSERT_TRUE(WaitUntil([&] { return hover() == first; }));
+  // The player points at the first row until it lights up. Under Wine on a
+  // busy machine the row once stayed unlit for 30 s with the pointer standing
+  // on it (a leave report clears the hover, and a pointer that stands still
+  // sends no move to set it again); a player moves the mouse a little, and so
+  // does this.
+  bool lit = false;
+  for (int attempt = 0; attempt < 3 && !lit; ++attempt) {
+    ASSERT_TRUE(MoveMouseTo(OnScreen(tree, 20 + 2 * attempt, (firstRect.top + firstRect.bottom) / 2)));
+    lit = WaitUntil([&] { return hover() == first; }, std::chrono::milliseconds(5000));
+  }
+  ASSERT_TRUE(lit) << "the row under the pointer does not light up";
   EXPECT_TRUE(WaitUntil([&] {
     return FaceShownAt(IDB_TREE_ROW_HOVER, picturePlace(firstRect, IDB_TREE_ROW_HOVER)) > 0.8;
   })) << "the hovered row does not show its hover picture";
