@@ -197,14 +197,18 @@ status_name() {
 # Runs the program through the exit status recorder when the build has one,
 # and says on stderr how it ended unless it ended with 0. Exits with the
 # program's status: its low 8 bits as wine64 gives them, 1 where those are 0.
-# (A program whose own Unix process alone is killed by a signal ends, for
-# Windows and so for the recorder, with status 0; its lines stop short.)
+# A program whose own Unix process alone is killed by a signal ends, for
+# Windows and so for the recorder, with status 0; a test program's end mark
+# tells that from its own exit.
 run_program() {
   local recorder name=${1##*[/\\]}
   recorder=$(cat "$dir/recorder-program" 2>/dev/null)
   [ -n "$recorder" ] && [ -f "$recorder" ] || exec "$wine" "$@"
-  local program=$1 record=$dir/status.$$
+  local program=$1 record=$dir/status.$$ mark=$dir/mark.$$
   shift
+  # Test programs mark their own normal end there (tests/common/end_mark.cpp).
+  rm -f "$mark"
+  export WINE_ENV_END_MARK="Z:${mark//\//\\}"
   # The recorder starts the program with CreateProcess, which takes Windows
   # paths only.
   [[ $program == /* ]] && program="Z:${program//\//\\}"
@@ -224,8 +228,16 @@ run_program() {
   local line
   line=$(cat "$record" 2>/dev/null)
   rm -f "$record"
+  local marked
+  marked=$(cat "$mark" 2>/dev/null)
+  rm -f "$mark"
   case $line in
-    "exit 00000000") exit 0 ;;
+    "exit 00000000")
+      if [ "$marked" = started ]; then
+        echo "wine-env: $name ended with exit status 0 but not by its own exit: its process was killed under Wine (a signal?); its output stops there" >&2
+        exit 1
+      fi
+      exit 0 ;;
     "exit "*)
       local code=${line#exit }
       echo "wine-env: $name ended with exit status $code$(status_name "$code")" >&2
@@ -271,7 +283,7 @@ case "$action" in
       kill "$(cat "$dir/xvfb.pid")" 2>/dev/null || true
       rm -f "$dir/xvfb.pid"
     fi
-    rm -f "$dir/warm" "$dir/warmup.pid" "$dir"/status.*
+    rm -f "$dir/warm" "$dir/warmup.pid" "$dir"/status.* "$dir"/mark.*
     ;;
   *) echo "usage: wine-env.sh start|run|stop|shell DIR ..." >&2; exit 2 ;;
 esac
